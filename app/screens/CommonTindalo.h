@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/button.h"
 #include "engine/label.h"
 #include "engine/node.h"
 #include "engine/particle_system.h"
@@ -15,6 +16,7 @@ class CommonTindalo : public eng::Layer {
  public:
   static CommonTindalo* create();
   bool init() override;
+  ~CommonTindalo() override;  // releases the popup layers it keeps
 
   void FuncRedirectTolevel();  // starts game whichPhoneLevelSelected
   void ShowProgressBar();
@@ -26,7 +28,7 @@ class CommonTindalo : public eng::Layer {
   void ShowExitPop();
   void ShowHintPop();
   void ShowCompletePopup();
-  void FixedUpdate(float dt);  // every 0.1 s: progress marker and milestones
+  void FixedUpdate(float dt);     // every 0.1 s: progress marker and milestones
   void update(float) override {}  // scheduled per frame; nothing to do
 
   // For the games that close the hint popup themselves.
@@ -41,12 +43,22 @@ class CommonTindalo : public eng::Layer {
   eng::Layer* completePopup() const { return completePop_; }
   eng::Sprite* completeMenuButton() const { return menuBtn_; }
   eng::Sprite* completeRestartButton() const { return restartBtn_; }
+  eng::Button* exitYesButton() const { return exitYes_; }
+  eng::Button* exitNoButton() const { return exitNo_; }
+  eng::Sprite* hintFrame() const { return hintFrame_; }
 
   std::string screenName(int number) const;  // the screen-name table ("" outside 1..35)
 
  private:
   void onTouchesBegan(eng::Vec2 p);
   void onTouchesEnded(eng::Vec2 p);
+  void onCompletePopupTouch(eng::Vec2 p);
+  void onExitYes();
+  void onExitNo();
+  // Popups are retained while the overlay lives, so the pointers above stay valid after a
+  // game has closed and removed one.
+  void keepPopup(eng::Layer*& slot, eng::Layer* popup, int zOrder);
+  bool isOpen(const eng::Layer* popup) const { return popup && popup->getParent() == this; }
   std::string screenNames_[100];
   eng::Sprite* backBtn_ = nullptr;
   eng::Sprite* progressGroup_ = nullptr;
@@ -67,4 +79,8 @@ class CommonTindalo : public eng::Layer {
   eng::Sprite* menuBtn_ = nullptr;
   eng::Sprite* restartBtn_ = nullptr;
   eng::Layer* exitPop_ = nullptr;
+  eng::Button* exitYes_ = nullptr;
+  eng::Button* exitNo_ = nullptr;
+  eng::Sprite* hintFrame_ = nullptr;
+  bool leaving_ = false;  // a complete-popup button has started the next scene
 };
