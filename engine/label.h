@@ -31,7 +31,7 @@ class Label : public Node {
   void setHorizontalAlignment(TextHAlign h);
   void setVerticalAlignment(TextVAlign v);
   void setTextColor(const Color4B& c);
-  void enableOutline(const Color4B& c, int widthPx);
+  void enableOutline(const Color4B& c, int widthPx);  // widthPx in engine units; 0 = none
   void setFontSize(float size);
   float getFontSize() const { return size_; }
   float getRenderedFontSize() const;  // after shrinking
@@ -41,12 +41,14 @@ class Label : public Node {
   void draw(Renderer& renderer, const VisitState& self) override;
   void visit(Renderer& renderer, const VisitState& parent) override;
   Rect getBoundingBox() const override;
+  AffineTransform getNodeToParentTransform() const override;  // lays out first if needed
   const char* typeName() const override { return "Label"; }
   static void setFallbackFont(const std::string& fullPath);  // the bundled font
   static int layoutCount();  // how many times any label re-rendered (tests)
 
  private:
   void layoutIfNeeded() const;
+  void invalidate();
   std::string text_, font_;
   float size_ = 12;
   Size box_;
@@ -59,6 +61,8 @@ class Label : public Node {
   mutable bool dirty_ = true;
   mutable Texture* texture_ = nullptr;
   mutable float renderedSize_ = 12;
+  mutable float layoutScale_ = 0;  // pixels per unit the texture was rendered at
+  mutable Size blockSize_;         // the rendered text block, engine units
 };
 
 }  // namespace eng

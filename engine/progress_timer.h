@@ -21,7 +21,7 @@ class ProgressTimer : public Node {
 
   void setType(ProgressType t);
   ProgressType getType() const { return type_; }
-  void setPercentage(float p);
+  void setPercentage(float p);  // clamped to [0, 100]; NaN reads as 0
   float getPercentage() const { return percent_; }
   void setMidpoint(const Vec2& m);  // 0..1 in the sprite
   const Vec2& getMidpoint() const { return midpoint_; }
@@ -32,9 +32,11 @@ class ProgressTimer : public Node {
   Sprite* getSprite() const { return sprite_; }
 
   void draw(Renderer& renderer, const VisitState& self) override;
+  void visit(Renderer& renderer, const VisitState& parent) override;  // follows the sprite's size
   const char* typeName() const override { return "ProgressTimer"; }
 
  private:
+  void syncSize();  // content size = the sprite's
   Sprite* sprite_ = nullptr;
   ProgressType type_ = ProgressType::Radial;
   float percent_ = 0;
