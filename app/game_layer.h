@@ -16,8 +16,10 @@ class GameLayer : public eng::Layer {
  public:
   // Standard set-up: "rectads" false and flushed, a key listener that does nothing, placed
   // and scaled, setting_penal (100), Particle (100), Hint (90), CommonTindalo (200).
+  // Runs the base init itself; set whichMainLevelSelected first (the overlay reads it).
   bool initGameLayer();
   // Touch listener for all touches at once (cancelled as ended), per-frame update, input on.
+  // A second call registers no second listener.
   void enableGameInput();
 
   virtual void onTouchBegan(eng::Vec2 p) { (void)p; }  // p: first touch, layer coordinates
@@ -42,6 +44,9 @@ class GameLayer : public eng::Layer {
   setting_penal* sound_ = nullptr;
   Particle* particle_ = nullptr;
   Hint* hint_ = nullptr;
+
+ private:
+  eng::EventListenerTouchAllAtOnce* touchListener_ = nullptr;  // kept by the dispatcher
 };
 
 // Allocates without throwing, runs init, returns an autoreleased layer or null.

@@ -6,6 +6,8 @@
 // - actions step in the order they were started; a later write to the same property wins.
 #pragma once
 
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ref.h"
@@ -13,6 +15,9 @@
 namespace eng {
 
 class Node;
+
+// Times within this of an end count as reaching it, so 18 steps of 1/60 s make 0.3 s.
+inline constexpr double kTimeEpsilon = 1e-9;
 
 class Action : public Ref {
  public:
@@ -34,6 +39,10 @@ class Action : public Ref {
   Action() = default;
   Node* target_ = nullptr;  // weak: the manager drops actions of freed nodes
   int tag_ = INVALID_TAG;
+
+ private:
+  friend class ActionManager;
+  bool attached_ = false;  // held by the manager; running it a second time is ignored
 };
 
 // Actions with a duration; progress t in [0, 1] drives update(t).
@@ -70,6 +79,11 @@ class ActionInstant : public Action {
 // whose node is not running or is paused.
 class ActionManager {
  public:
+  ActionManager() = default;
+  ~ActionManager();
+  ActionManager(const ActionManager&) = delete;
+  ActionManager& operator=(const ActionManager&) = delete;
+
   void addAction(Action* action, Node* target);  // retains; starts it at once
   void removeAction(Action* action);
   void removeAllActionsFromTarget(Node* target);
@@ -78,16 +92,28 @@ class ActionManager {
   Action* getActionByTag(int tag, const Node* target) const;
   size_t numberOfRunningActions(const Node* target) const;
   void update(double dt);
-  size_t totalCount() const { return entries_.size(); }
+  size_t totalCount() const { return live_; }  // attached actions of all nodes
+  void removeAll();  // every action of every node (director reset)
 
  private:
+  // Starts made by callbacks of actions that were themselves started in the same frame's
+  // step take their first step in that step only up to this depth; deeper ones wait a frame.
+  static constexpr int kMaxChain = 16;
   struct Entry {
-    Action* action;  // retained
+    Action* action;  // retained; null once released
     Node* target;
     bool removed;
+    bool fresh;  // the first step takes no time
+    int chain;
   };
-  std::vector<Entry> entries_;
+  void detach(size_t index);
+  void compact();
+  std::vector<Entry> entries_;  // start order
+  std::unordered_map<const Node*, size_t> counts_;  // attached actions per node
+  size_t live_ = 0;
   bool stepping_ = false;
+  bool dirty_ = false;
+  int chain_ = 0;
 };
 
 }  // namespace eng

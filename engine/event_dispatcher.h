@@ -67,11 +67,17 @@ class EventListenerKeyboard : public EventListener {
 
 class EventDispatcher {
  public:
+  EventDispatcher() = default;
+  ~EventDispatcher();  // releases every listener
+  EventDispatcher(const EventDispatcher&) = delete;
+  EventDispatcher& operator=(const EventDispatcher&) = delete;
+
   // The listener lives while its node lives; priority follows the node's draw order
-  // (topmost first).
+  // (topmost first). Retains the listener; adding it twice does nothing.
   void addEventListenerWithSceneGraphPriority(EventListener* l, Node* node);
-  void removeEventListener(EventListener* l);
+  void removeEventListener(EventListener* l);  // safe inside a handler
   void removeEventListenersForTarget(Node* node, bool recursive = false);
+  void removeAllEventListeners();  // director reset
   void setEnabled(bool e) { enabled_ = e; }  // the one switch for all input
   bool isEnabled() const { return enabled_; }
   // Set by the director while a transition runs.
@@ -79,18 +85,31 @@ class EventDispatcher {
   bool isBlocked() const { return blocked_; }
 
   // Called by the director at the start of a frame. One-by-one listeners are tried
-  // topmost first and the first that claims a touch keeps it; every all-at-once listener
-  // (topmost first) then receives every touch.
+  // topmost first and the first that claims a touch keeps it (swallowTouches off: later
+  // ones may claim it too); moved, ended and cancelled go to the claimants only. Every
+  // all-at-once listener (topmost first) then receives every touch. Touches are passed
+  // sorted by id. Only listeners whose node is running with no paused ancestor, in the
+  // running scene, are called. While disabled or blocked, input is dropped (an ended or
+  // cancelled touch still releases its claims).
   void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
   void dispatchKey(KeyCode key, bool pressed);
-  // Cancels touches a claimed widget holds (used when a scroll view takes a drag over).
+  // Releases l's claim of t and calls l->onTouchCancelled (a scroll view taking a drag
+  // over a button). Does nothing when l does not hold t.
   void cancelClaim(EventListenerTouchOneByOne* l, Touch* t);
+  bool isClaimedBy(const EventListenerTouchOneByOne* l, int touchId) const;
   size_t listenerCount() const;
 
  private:
   struct Entry {
     EventListener* listener;  // retained
   };
+  struct Ordered {
+    std::vector<RefPtr<EventListenerTouchOneByOne>> oneByOne;
+    std::vector<RefPtr<EventListenerTouchAllAtOnce>> allAtOnce;
+    std::vector<RefPtr<EventListenerKeyboard>> keyboard;
+  };
+  Ordered orderedListeners(bool touch) const;
+  void releaseClaim(int touchId, const EventListener* l);
   std::vector<Entry> listeners_;
   std::vector<std::pair<int, EventListenerTouchOneByOne*>> claims_;  // touch id -> claimant
   bool enabled_ = true;

@@ -24,10 +24,21 @@ eng::Vec2 anchorPointFor(int anchor);
 
 // Node value test codes of CheckNodeValue / BoBxWithNodeValue.
 enum NodeValueCode : int {
-  kOpacityEq = 0, kOpacityNe = 1, kOpacityLt = 2, kOpacityGt = 3,
-  kTagEq = 4, kTagNe = 5, kTagLt = 6, kTagGt = 7,
-  kScaleEq = 8, kScaleNe = 9, kScaleLt = 10, kScaleGt = 11,
-  kSameOpacity = 50, kSameTag = 51, kSameScale = 52,
+  kOpacityEq = 0,
+  kOpacityNe = 1,
+  kOpacityLt = 2,
+  kOpacityGt = 3,
+  kTagEq = 4,
+  kTagNe = 5,
+  kTagLt = 6,
+  kTagGt = 7,
+  kScaleEq = 8,
+  kScaleNe = 9,
+  kScaleLt = 10,
+  kScaleGt = 11,
+  kSameOpacity = 50,
+  kSameTag = 51,
+  kSameScale = 52,
 };
 
 eng::Sprite* createSprite(eng::Node* parent, const std::string& file, float scaleX, float scaleY,
@@ -41,9 +52,9 @@ void setSpriteValues(eng::Node* node, float x, float y, float scaleX, float scal
 eng::Label* createLabel(eng::Node* parent, const std::string& fontFile, float fontSize,
                         const std::string& text, eng::Vec2 position);
 // hAlign 0 left, 1 centre, 2 right; vAlign 0 top, 1 centre, 2 bottom; shrink overflow.
-eng::Label* createLabelWithDimension(eng::Node* parent, const std::string& fontFile,
-                                     float fontSize, const std::string& text, eng::Size size,
-                                     int hAlign, int vAlign, eng::Vec2 position);
+eng::Label* createLabelWithDimension(eng::Node* parent, const std::string& fontFile, float fontSize,
+                                     const std::string& text, eng::Size size, int hAlign,
+                                     int vAlign, eng::Vec2 position);
 eng::Label* createLabelWithRect(eng::Node* parent, const std::string& fontFile, float fontSize,
                                 const std::string& text, eng::Vec2 position, bool showBox);
 void ActionLable(eng::Node* parent, const std::string& fontFile, float fontSize,
@@ -54,8 +65,8 @@ eng::ProgressTimer* createBarPT(eng::Node* parent, const std::string& file, int 
                                 float percent, float scale, eng::Vec2 position);
 eng::ProgressTimer* createCirclePT(eng::Node* parent, const std::string& file, bool clockwise,
                                    float percent, float scale, eng::Vec2 position);
-void makeRect(eng::Node* node);                    // blue outline of the content size
-void makeRect(eng::Node* node, eng::Rect rect);    // red outline
+void makeRect(eng::Node* node);                       // blue outline of the content size
+void makeRect(eng::Node* node, eng::Rect rect);       // red outline
 void makeSolidRect(eng::Node* node, eng::Rect rect);  // black fill
 void makeSolidRect(eng::Node* node, eng::Rect rect, eng::Color4F colour);
 
@@ -76,6 +87,7 @@ bool CheckNodeValue(eng::Node* a, eng::Node* b, int code);
 // Arrays indexed from 1: element 0 is never looked at.
 template <class T>
 bool CheckNodeValue(T* const* nodes, int count, int code, float v) {
+  if (count > 0 && !nodes) return false;
   for (int i = 1; i <= count; ++i)
     if (!CheckNodeValue(static_cast<eng::Node*>(nodes[i]), code, v)) return false;
   return true;

@@ -17,6 +17,9 @@ class setting_penal : public eng::Layer {
   void PlaySound(const std::string& file, bool loop);  // id kept in soundId
   // Once, unless busy; stops the effect it started after `seconds` and clears busy.
   void PlaySound(const std::string& file, float seconds);
+  void PlaySound(const std::string& file, double seconds) {
+    PlaySound(file, static_cast<float>(seconds));
+  }
   void stopSound();     // stops soundId; clears busy
   void stopAllSound();  // stops every effect; clears busy
   void TapSound();
