@@ -77,13 +77,15 @@ class Director {
  private:
   Director() = default;
   void applyPendingScene();
+  void finishTransition();
+  void retire(Scene* scene);  // exit, clean up and release a scene that leaves
   void drawFrame();
   void deliverInput();
 
   View* view_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
-  Scene* running_ = nullptr;   // retained
-  Scene* next_ = nullptr;      // retained, applied at the start of the next frame
+  Scene* running_ = nullptr;  // retained
+  Scene* next_ = nullptr;     // retained, applied at the start of the next frame
   float nextFade_ = 0;
   Scene* transitionOld_ = nullptr;  // retained while fading out
   double fadeElapsed_ = 0, fadeTotal_ = 0;
@@ -94,6 +96,7 @@ class Director {
   bool displayStats_ = false;
   bool animating_ = true;
   bool ended_ = false;
+  bool inFrame_ = false;
   uint64_t frames_ = 0;
   double time_ = 0;
   struct QueuedInput {
