@@ -40,6 +40,10 @@ void screenAdaptation(float w, float h);
 // The asset folders, in search order, appended to the engine's search paths at start-up.
 extern const char* const kAssetFolders[];
 extern const int kAssetFolderCount;
+void appendAssetFolders();  // the engine's current list + kAssetFolders, set back
+// AndroidJniPackage = "<stored package>/AppActivity" (dots as slashes); empty when the host
+// stored none under bridge::kPackageNameKey.
+void loadJniPackage();
 
 // The library's start-up entry: logs under "main", replaces any earlier instance.
 GameApplication* tindaloStartup();
