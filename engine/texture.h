@@ -25,7 +25,7 @@ class Texture : public Ref {
   static Texture* createFromSurface(SDL_Surface* surface, const std::string& name);
   ~Texture() override;
 
-  int width() const { return width_; }   // pixels
+  int width() const { return width_; }  // pixels
   int height() const { return height_; }
   Size size() const { return Size(float(width_), float(height_)); }
   const std::string& name() const { return name_; }  // bare file name it was loaded as
@@ -55,13 +55,16 @@ class TextureCache {
   static TextureCache& instance();
   // Finds the file through FileUtils; never null (a placeholder for missing/corrupt files).
   Texture* get(const std::string& file);
+  // Same, for art exported with premultiplied alpha (atlases that say so): the colours are
+  // divided back to straight alpha once, when the file is first loaded.
+  Texture* get(const std::string& file, bool premultiplied);
   bool contains(const std::string& file) const;
   // Drops only the cache's own references; textures in use stay alive.
   void purge();
   size_t count() const { return textures_.size(); }
   // Placeholder size for a file the manifest lists; defaults to 64 x 64.
   void setPlaceholderSizeLookup(std::function<bool(const std::string&, Size&)> lookup);
-  // Invalidates SDL textures when the renderer is recreated.
+  // Drops every SDL texture made on `r` (cached or not); call it before destroying `r`.
   void rendererDestroyed(SDL_Renderer* r);
 
  private:
