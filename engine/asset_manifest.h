@@ -1,6 +1,7 @@
 // The asset manifest: one line per asset, tab separated: folder, file, size (WxH or -),
 // kind. Bytes that are not printable ASCII, tabs and backslashes are written as \xHH (and
-// "\\"), so names with spaces and control bytes survive.
+// "\\"), so names with spaces and control bytes survive. Size and kind may be "-" (none);
+// lines starting with '#' are comments.
 #pragma once
 
 #include <map>

@@ -2,8 +2,10 @@
 // resource root; the writable path is a per-user data folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -33,11 +35,16 @@ class FileUtils {
   static bool writeFileAtomically(const std::string& path, const std::string& data);
   static std::optional<std::string> readFile(const std::string& path);
 
+  // Tests: called before each step of writeFileAtomically (Write: before each byte, with the
+  // bytes written so far); returning false fails that step as a full disk would. Null: off.
+  enum class WriteStep { Open, Write, Sync, Rename };
+  static void setWriteHookForTests(std::function<bool(WriteStep, size_t)> hook);
+
  private:
   std::string root_ = ".";
   std::vector<std::string> paths_;
   mutable std::string writable_;
-  mutable std::vector<std::pair<std::string, std::string>> cache_;
+  mutable std::unordered_map<std::string, std::string> cache_;  // name -> full path, hits only
 };
 
 }  // namespace eng

@@ -22,7 +22,9 @@ class UserDefault {
   void setIntegerForKey(const std::string& key, int v);
   void setFloatForKey(const std::string& key, float v);
   void setStringForKey(const std::string& key, const std::string& v);
-  bool flush();  // false when the write failed (the values stay in memory)
+  // False when the write failed: the values stay in memory, the old file stays whole, and
+  // one warning is printed until a flush succeeds again.
+  bool flush();
 
   std::string filePath() const;
   // Forget the in-memory values and read the file again (tests, a new writable path).
@@ -33,6 +35,7 @@ class UserDefault {
   using Value = std::variant<bool, int, float, std::string>;
   std::map<std::string, Value> values_;
   bool loaded_ = false;
+  bool writeFailureWarned_ = false;
 };
 
 }  // namespace eng
