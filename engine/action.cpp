@@ -63,6 +63,19 @@ double ActionInstant::step(double dt) {
 
 // --- ActionManager ---
 
+namespace {
+
+// A paused scene (the outgoing one during a fade) pauses only its root, so the whole chain
+// of ancestors decides whether a node's actions step.
+bool stepsNow(const Node* n) {
+  if (!n->isRunning()) return false;
+  for (; n; n = n->getParent())
+    if (n->isPaused()) return false;
+  return true;
+}
+
+}  // namespace
+
 ActionManager::~ActionManager() { removeAll(); }
 
 void ActionManager::addAction(Action* action, Node* target) {
@@ -176,8 +189,7 @@ void ActionManager::update(double dt) {
       e.chain = 0;  // first step next frame
       continue;
     }
-    Node* n = e.target;
-    if (!n->isRunning() || n->isPaused()) continue;
+    if (!stepsNow(e.target)) continue;
     double d = e.fresh ? 0.0 : dt;
     e.fresh = false;
     chain_ = e.chain;

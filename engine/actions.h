@@ -24,7 +24,8 @@ class MoveBy : public ActionInterval {
   void update(float t) override;
 
  protected:
-  Vec2 delta_, start_, previous_;
+  // The path runs from start_ to end_; drift_ gathers position changes made from outside.
+  Vec2 delta_, start_, end_, previous_, drift_;
 };
 
 class MoveTo : public MoveBy {
@@ -34,7 +35,7 @@ class MoveTo : public MoveBy {
   void startWithTarget(Node* t) override;
 
  private:
-  Vec2 end_;
+  Vec2 target_point_;
 };
 
 class JumpBy : public ActionInterval {
@@ -45,7 +46,7 @@ class JumpBy : public ActionInterval {
   void update(float t) override;
 
  protected:
-  Vec2 delta_, start_, previous_;
+  Vec2 delta_, start_, end_, previous_, drift_;
   float height_ = 0;
   int jumps_ = 1;
 };
@@ -57,7 +58,7 @@ class JumpTo : public JumpBy {
   void startWithTarget(Node* t) override;
 
  private:
-  Vec2 end_;
+  Vec2 target_point_;
 };
 
 class ScaleTo : public ActionInterval {
@@ -80,7 +81,6 @@ class ScaleBy : public ScaleTo {  // multiplies the scale at start
 
  private:
   float byX_ = 1, byY_ = 1;
-  friend class ScaleTo;
 };
 
 // Rotate-to goes the short way: s = current rotation reduced into [0, 360), d = target - s
@@ -101,11 +101,12 @@ class RotateBy : public ActionInterval {
  public:
   static RotateBy* create(double d, float angle);
   bool init(double d, float angle);
+  bool init(double d, float ax, float ay);
   void startWithTarget(Node* t) override;
   void update(float t) override;
 
  private:
-  float by_ = 0, startX_ = 0, startY_ = 0;
+  float byX_ = 0, byY_ = 0, startX_ = 0, startY_ = 0;
 };
 
 class FadeTo : public ActionInterval {
@@ -170,6 +171,7 @@ class Sequence : public ActionInterval {
  private:
   std::vector<Action*> actions_;  // retained
   size_t current_ = 0;
+  bool currentStarted_ = false;
 };
 
 class Spawn : public ActionInterval {  // all at once; lasts as long as the longest
@@ -239,8 +241,7 @@ class EaseBackOut : public EaseBackIn {
 // frame stays. loops: number of runs (-1 or 0xffffffff = without end).
 class Animate : public ActionInterval {
  public:
-  static Animate* create(const std::vector<std::string>& files, double secondsPerFrame,
-                         int loops);
+  static Animate* create(const std::vector<std::string>& files, double secondsPerFrame, int loops);
   bool init(const std::vector<std::string>& files, double secondsPerFrame, int loops);
   ~Animate() override;
   void startWithTarget(Node* t) override;
@@ -260,6 +261,7 @@ class TextureChange : public ActionInterval {
   static TextureChange* create(const std::string& file, double d = 0.01);
   bool init(const std::string& file, double d);
   ~TextureChange() override;
+  void startWithTarget(Node* t) override;
   void update(float t) override;
 
  private:
@@ -308,7 +310,10 @@ class Hide : public ActionInstant {
 class Place : public ActionInstant {
  public:
   static Place* create(const Vec2& p);
-  bool init(const Vec2& p) { p_ = p; return true; }
+  bool init(const Vec2& p) {
+    p_ = p;
+    return true;
+  }
   void execute() override;
 
  private:
