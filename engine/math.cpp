@@ -20,13 +20,17 @@ Rect Rect::unionWith(const Rect& o) const {
 }
 
 Color4B Color4F::toColor4B() const {
-  auto c = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  // NaN would pass through clamp and make the conversion undefined; it reads as 0.
+  auto c = [](float v) {
+    if (!(v > 0)) return uint8_t(0);
+    return static_cast<uint8_t>(std::min(v, 1.f) * 255.f + 0.5f);
+  };
   return {c(r), c(g), c(b), c(a)};
 }
 
 AffineTransform AffineTransform::operator*(const AffineTransform& n) const {
-  return {a * n.a + c * n.b,       b * n.a + d * n.b,       a * n.c + c * n.d,
-          b * n.c + d * n.d,       a * n.tx + c * n.ty + tx, b * n.tx + d * n.ty + ty};
+  return {a * n.a + c * n.b, b * n.a + d * n.b,        a * n.c + c * n.d,
+          b * n.c + d * n.d, a * n.tx + c * n.ty + tx, b * n.tx + d * n.ty + ty};
 }
 
 AffineTransform AffineTransform::inverse() const {
@@ -41,8 +45,10 @@ Rect AffineTransform::applyToRect(const Rect& r) const {
                apply({r.minX(), r.maxY()}), apply({r.maxX(), r.maxY()})};
   float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (auto& q : p) {
-    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
   }
   return {x0, y0, x1 - x0, y1 - y0};
 }
