@@ -36,6 +36,7 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> makeMixerBackend();
 
 // Records every call; effects "play" for `effectSeconds` of simulated time unless looped.
+// Simulated time is the director's total time unless `clock` is set.
 class RecordingAudioBackend : public AudioBackend {
  public:
   struct Played {
@@ -43,6 +44,7 @@ class RecordingAudioBackend : public AudioBackend {
     std::string file;  // bare name
     bool loop;
     bool stopped;
+    double startTime = 0;  // simulated seconds
   };
   bool playEffect(unsigned id, const std::string& fullPath, bool loop, float gain) override;
   void stopEffect(unsigned id) override;
@@ -64,6 +66,12 @@ class RecordingAudioBackend : public AudioBackend {
   bool musicPlaying = false, musicPaused = false, musicLoop = false, paused = false;
   bool isShutdown = false;
   float musicVolume = 1;
+  int musicStarts = 0;  // each play starts the track from the beginning
+  double effectSeconds = 1;
+  std::function<double()> clock;
+
+ private:
+  double now() const;
 };
 
 class AudioEngine {
