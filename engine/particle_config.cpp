@@ -22,9 +22,7 @@ struct Reader {
     return float(std::clamp(d, double(lo), double(hi)));
   }
   Color4F color(const std::string& prefix, float fallback) const {
-    auto c = [&](const char* channel) {
-      return get((prefix + channel).c_str(), fallback, 0, 1);
-    };
+    auto c = [&](const char* channel) { return get((prefix + channel).c_str(), fallback, 0, 1); };
     return {c("Red"), c("Green"), c("Blue"), c("Alpha")};
   }
   std::string string(const char* key) const {
@@ -33,10 +31,18 @@ struct Reader {
   }
 };
 
+// gzip magic, or a zlib header (deflate, window <= 32K, check bits): a PNG or JPEG never
+// starts like either.
+bool looksCompressed(const std::string& raw) {
+  if (raw.size() < 2) return false;
+  const unsigned b0 = uint8_t(raw[0]), b1 = uint8_t(raw[1]);
+  if (b0 == 0x1f && b1 == 0x8b) return true;
+  return (b0 & 0x0f) == 8 && (b0 >> 4) <= 7 && ((b0 << 8) | b1) % 31 == 0;
+}
+
 // `raw`: the bytes after base64 decoding.
 bool decodeImage(std::string raw, std::string& png, std::string& why) {
-  if (raw.size() >= 2 && ((uint8_t(raw[0]) == 0x1f && uint8_t(raw[1]) == 0x8b) ||
-                          (uint8_t(raw[0]) & 0x0f) == 8)) {
+  if (looksCompressed(raw)) {
     if (!inflateBytes(raw, png, kMaxImageBytes)) {
       why = "embedded texture does not inflate";
       return false;
@@ -153,8 +159,10 @@ bool parseParticleConfig(std::string_view xml, ParticleConfig& out, std::string&
     std::string raw, why = "embedded texture is not base64";
     bool ok = data->type() == PlistValue::Type::Data ? (raw = data->asString(), true)
                                                      : decodeBase64(data->asString(), raw);
-    if (ok && raw.empty()) ok = true;  // an empty entry means "no embedded picture"
-    else if (ok) ok = decodeImage(std::move(raw), c.textureImage, why);
+    if (ok && raw.empty())
+      ok = true;  // an empty entry means "no embedded picture"
+    else if (ok)
+      ok = decodeImage(std::move(raw), c.textureImage, why);
     if (!ok && warning) *warning = why;
   }
   out = std::move(c);
