@@ -65,6 +65,8 @@ class Director {
 
   // One frame of dt seconds (draws when a view is set). Returns false once ended.
   bool stepFrame(double dt);
+  // Draws the current state again without advancing time (screenshots between frames).
+  void redraw() { drawFrame(); }
   uint64_t frameCount() const { return frames_; }
   double totalTime() const { return time_; }
 
