@@ -31,53 +31,58 @@ ActionInterval* setter(std::function<void()> fn) {
       eng::Sequence::create({eng::DelayTime::create(0), eng::CallFunc::create(std::move(fn))}));
 }
 
-// The two scales of a jelly step list, each lasting `step` seconds, ending at 1.
-ActionInterval* scaleSteps(std::initializer_list<std::pair<float, float>> scales, float step) {
+// The scales of a jelly step list, each lasting `step` seconds, ending at 1. Steps are
+// fractions of t taken in double: three float thirds of 0.5 s add up to just over 0.5 s and
+// would end the jelly one frame late.
+ActionInterval* scaleSteps(std::initializer_list<std::pair<float, float>> scales, double step) {
   std::vector<Action*> steps;
   for (auto [x, y] : scales) steps.push_back(eng::ScaleTo::create(step, x, y));
   steps.push_back(eng::ScaleTo::create(step, 1.f));
   return eng::Sequence::create(steps);
 }
 
+double third(float t) { return static_cast<double>(t) / 3; }
+double fifth(float t) { return static_cast<double>(t) / 5; }
+
 eng::Size windowSize() { return eng::Director::getInstance()->getWinSize(); }
 
 }  // namespace
 
 void ActionSimpleJelly(eng::Node* node, float t, float) {
-  run(node, scaleSteps({{0.95f, 1.05f}, {1.05f, 0.95f}}, t / 3));
+  run(node, scaleSteps({{0.95f, 1.05f}, {1.05f, 0.95f}}, third(t)));
 }
 
 void ActionSmartSimpleJelly(eng::Node* node, float s, float t) {
-  run(node, scaleSteps({{s, 2 - s}, {2 - s, s}}, t / 3));
+  run(node, scaleSteps({{s, 2 - s}, {2 - s, s}}, third(t)));
 }
 
 void ActionSmartSimpleJelly(eng::Node* node, float a, float b, float t) {
-  run(node, scaleSteps({{a, b}, {b, a}}, t / 3));
+  run(node, scaleSteps({{a, b}, {b, a}}, third(t)));
 }
 
 void ActionSmartSimpleJelly(eng::Node* node, float a, float b, float c, float d, float t,
                             float delay, int times) {
   if (times == 0) return;
   ActionInterval* once =
-      eng::Sequence::create({waitFor(delay), scaleSteps({{a, d}, {b, c}}, t / 3)});
+      eng::Sequence::create({waitFor(delay), scaleSteps({{a, d}, {b, c}}, third(t))});
   run(node, repeatTimes(once, times));
 }
 
 void ActionDoubleJelly(eng::Node* node, float t, float) {
-  run(node, scaleSteps({{1.2f, 1.2f}, {1.f, 1.2f}, {1.2f, 1.f}, {1.f, 1.2f}}, t / 5));
+  run(node, scaleSteps({{1.2f, 1.2f}, {1.f, 1.2f}, {1.2f, 1.f}, {1.f, 1.2f}}, fifth(t)));
 }
 
 void ActionSmartDoubleJelly(eng::Node* node, float, float t, float delay) {
   run(node, eng::Sequence::create(
                 {waitFor(delay),
-                 scaleSteps({{1.2f, 1.2f}, {1.f, 1.2f}, {1.2f, 1.f}, {1.f, 1.2f}}, t / 5)}));
+                 scaleSteps({{1.2f, 1.2f}, {1.f, 1.2f}, {1.2f, 1.f}, {1.f, 1.2f}}, fifth(t))}));
 }
 
 void ActionBouncingJelly(eng::Node* node, float t, float delay) {
-  run(node, eng::Sequence::create({waitFor(delay), eng::ScaleTo::create(t / 5, 1.2f, 0.9f),
-                                   eng::ScaleTo::create(t / 5, 0.85f, 1.f),
-                                   eng::JumpBy::create(2 * t / 5, {0, 0}, 25, 1),
-                                   eng::ScaleTo::create(t / 5, 1.f)}));
+  run(node, eng::Sequence::create({waitFor(delay), eng::ScaleTo::create(fifth(t), 1.2f, 0.9f),
+                                   eng::ScaleTo::create(fifth(t), 0.85f, 1.f),
+                                   eng::JumpBy::create(2 * fifth(t), {0, 0}, 25, 1),
+                                   eng::ScaleTo::create(fifth(t), 1.f)}));
 }
 
 void ActionScale(eng::Node* node, float factor, float t, float delay) {

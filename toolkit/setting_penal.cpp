@@ -76,12 +76,14 @@ void setting_penal::PlaySound(const std::string& file, float seconds) {
   timedId_ = playOnce(file);
   soundId = timedId_;
   const unsigned id = timedId_;
+  // One key per call: a stop still pending from an earlier call (busy cleared early by
+  // stopSound) is not re-armed away.
   scheduleOnce(
       [this, id](float) {
         audio().stopEffect(id);
         busy_ = false;
       },
-      seconds, "timedSound");
+      seconds, "timedSound" + std::to_string(++timedCalls_));
 }
 
 void setting_penal::stopSound() {

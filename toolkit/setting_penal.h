@@ -39,6 +39,7 @@ class setting_penal : public eng::Layer {
   bool busy_ = false;
   unsigned characterSound_ = 0;
   unsigned timedId_ = 0;
+  unsigned timedCalls_ = 0;
 };
 
 // Plays only names containing ".mp3".
