@@ -192,6 +192,10 @@ bool Director::stepFrame(double dt) {
       fadeElapsed_ += dt;
       if (fadeElapsed_ + kFadeEpsilon >= fadeTotal_) finishTransition();
     }
+    // Changes asked by this frame's handlers and callbacks: everything that could still be
+    // running inside the old scene has returned. A fade starting here counts from the next
+    // frame, so it lasts as many frames as one asked between frames.
+    applyPendingScene();
     time_ += dt;
     drawFrame();
   } else {

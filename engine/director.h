@@ -1,7 +1,8 @@
 // Director: owns the running scene, the view, the scheduler, the action manager and the
 // event dispatcher, and runs one frame at a time: deliver queued input; run scheduled calls
 // and updates; step actions; draw; drain the autorelease pool. Scene changes are applied at
-// a safe point at the start of the next frame, never inside the old scene's callback.
+// a safe point, never inside the old scene's callback: one asked during a frame after that
+// frame's action step (before drawing), one asked between frames at the start of the next.
 #pragma once
 
 #include <functional>

@@ -84,6 +84,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
 
 void EventDispatcher::removeAllEventListeners() {
   claims_.clear();
+  unseen_.clear();
   std::vector<Entry> all;
   all.swap(listeners_);
   for (Entry& e : all) {
@@ -153,15 +154,28 @@ void EventDispatcher::cancelClaim(EventListenerTouchOneByOne* l, Touch* t) {
 
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touchesIn) {
   const bool finishing = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+  auto unseen = [this](int id) { return std::find(unseen_.begin(), unseen_.end(), id); };
   if (!enabled_ || blocked_) {
-    if (finishing)
-      for (const Touch* t : touchesIn)
-        if (t) releaseClaim(t->id, nullptr);
+    for (const Touch* t : touchesIn) {
+      if (!t) continue;
+      if (phase == TouchPhase::Began && unseen(t->id) == unseen_.end()) unseen_.push_back(t->id);
+      if (finishing) {
+        releaseClaim(t->id, nullptr);
+        if (auto it = unseen(t->id); it != unseen_.end()) unseen_.erase(it);
+      }
+    }
     return;
   }
   std::vector<Touch*> touches;
-  for (Touch* t : touchesIn)
-    if (t) touches.push_back(t);
+  for (Touch* t : touchesIn) {
+    if (!t) continue;
+    auto it = unseen(t->id);
+    if (it != unseen_.end()) {
+      if (phase == TouchPhase::Began || finishing) unseen_.erase(it);
+      if (phase != TouchPhase::Began) continue;
+    }
+    touches.push_back(t);
+  }
   if (touches.empty()) return;
   std::stable_sort(touches.begin(), touches.end(),
                    [](const Touch* a, const Touch* b) { return a->id < b->id; });

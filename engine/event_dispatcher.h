@@ -45,8 +45,8 @@ class EventListenerTouchAllAtOnce : public EventListener {
   static EventListenerTouchAllAtOnce* create();
   bool init() { return true; }
   // Touches sorted by id (the first is the lowest id).
-  std::function<void(const std::vector<Touch*>&)> onTouchesBegan, onTouchesMoved,
-      onTouchesEnded, onTouchesCancelled;
+  std::function<void(const std::vector<Touch*>&)> onTouchesBegan, onTouchesMoved, onTouchesEnded,
+      onTouchesCancelled;
 };
 
 class EventListenerTouchOneByOne : public EventListener {
@@ -77,7 +77,7 @@ class EventDispatcher {
   void addEventListenerWithSceneGraphPriority(EventListener* l, Node* node);
   void removeEventListener(EventListener* l);  // safe inside a handler
   void removeEventListenersForTarget(Node* node, bool recursive = false);
-  void removeAllEventListeners();  // director reset
+  void removeAllEventListeners();            // director reset
   void setEnabled(bool e) { enabled_ = e; }  // the one switch for all input
   bool isEnabled() const { return enabled_; }
   // Set by the director while a transition runs.
@@ -90,7 +90,8 @@ class EventDispatcher {
   // all-at-once listener (topmost first) then receives every touch. Touches are passed
   // sorted by id. Only listeners whose node is running with no paused ancestor, in the
   // running scene, are called. While disabled or blocked, input is dropped (an ended or
-  // cancelled touch still releases its claims).
+  // cancelled touch still releases its claims), and so is the rest of a touch that began
+  // then: nobody sees a move or a lift of a touch whose start they never saw.
   void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
   void dispatchKey(KeyCode key, bool pressed);
   // Releases l's claim of t and calls l->onTouchCancelled (a scroll view taking a drag
@@ -112,6 +113,7 @@ class EventDispatcher {
   void releaseClaim(int touchId, const EventListener* l);
   std::vector<Entry> listeners_;
   std::vector<std::pair<int, EventListenerTouchOneByOne*>> claims_;  // touch id -> claimant
+  std::vector<int> unseen_;  // touches that began while input was off: their rest is dropped
   bool enabled_ = true;
   bool blocked_ = false;
   int dispatching_ = 0;

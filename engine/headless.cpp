@@ -60,7 +60,6 @@ void stop() {
   TextureCache::instance().purge();
   AudioEngine& audio = AudioEngine::instance();
   audio.setEventObserver(nullptr);
-  audio.end();
   audio.setBackend(std::make_unique<RecordingAudioBackend>());
   gStarted = false;
 }
