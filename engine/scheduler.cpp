@@ -12,9 +12,9 @@ namespace eng {
 
 namespace {
 
-// Frame sums like 6 x (1/60) land a hair below 0.1; this absorbs that without ever
-// absorbing a real frame.
-constexpr double kEpsilon = 1e-9;
+// Frame sums like 6 x (1/60) land a hair below 0.1, and 1.f / 60 reads a hair above a frame;
+// this absorbs both without ever absorbing a real frame.
+constexpr double kEpsilon = 1e-6;
 
 // 0.1f is 0.100000001490116...; taken as 0.1 so that 0.1 s is exactly 6 frames at 60 Hz.
 double secondsFromFloat(float s) {
@@ -121,8 +121,8 @@ bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
 }
 
 size_t Scheduler::timerCount() const {
-  return size_t(std::count_if(timers_.begin(), timers_.end(),
-                              [](const auto& t) { return !t->removed; }));
+  return size_t(
+      std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->removed; }));
 }
 
 void Scheduler::compact() {
