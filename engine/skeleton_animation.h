@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "engine/node.h"
+#include "engine/skeleton_data.h"
 
 namespace eng {
-
-struct SkeletonData;  // parsed skeleton (skeleton_data.h)
 
 class SkeletonAnimation : public Node {
  public:
@@ -23,11 +22,21 @@ class SkeletonAnimation : public Node {
   ~SkeletonAnimation() override;
 
   void setAnimation(int track, const std::string& name, bool loop);  // replaces the track
-  void addAnimation(int track, const std::string& name, bool loop, float delay = 0);  // queued
+  // Queued after the track's last entry: with delay <= 0 it starts when that entry ends (a
+  // looped one at the end of its current loop) plus delay; with delay > 0, that many seconds
+  // after the last entry started. On an empty track it starts after delay.
+  void addAnimation(int track, const std::string& name, bool loop, float delay = 0);
   void clearTracks();
   std::string getCurrentAnimation(int track = 0) const;  // "" when none
   const std::string& getJsonFile() const { return json_; }
+  const std::string& getAtlasFile() const { return atlas_; }
   bool isEmpty() const;  // nothing loaded
+  bool hasAnimation(const std::string& name) const;
+
+  // The current pose, for tests and tools: null / "" when there is no such bone or slot.
+  const BonePose* findBonePose(const std::string& bone) const;
+  std::string getSlotAttachment(const std::string& slot) const;
+  const SkeletonData* getData() const;  // null when empty
 
   void update(float dt) override;
   void onEnter() override;
@@ -36,9 +45,13 @@ class SkeletonAnimation : public Node {
   const char* typeName() const override { return "SkeletonAnimation"; }
 
  private:
+  struct Loaded;
   struct State;
+  void applyPose();
+  static std::shared_ptr<const Loaded> load(const std::string& json, const std::string& atlas,
+                                            float scale);
   std::string json_, atlas_;
-  std::shared_ptr<SkeletonData> data_;
+  std::shared_ptr<const Loaded> data_;
   std::unique_ptr<State> state_;
 };
 
