@@ -75,6 +75,11 @@ class BridgeJni : public testing::Test {
     JNIEnv* e = env();
     jmethodID take = e->GetStaticMethodID(klass_, "takeCalls", "()Ljava/lang/String;");
     auto s = static_cast<jstring>(e->CallStaticObjectMethod(klass_, take));
+    if (e->ExceptionCheck()) {
+      e->ExceptionClear();
+      ADD_FAILURE() << "takeCalls threw";
+      return "";
+    }
     std::string out = toStd(e, s);
     e->DeleteLocalRef(s);
     return out;
