@@ -11,6 +11,7 @@
 namespace eng {
 
 class EventListenerTouchOneByOne;
+class ScrollView;
 struct Touch;
 
 enum class ButtonEvent { Began, Moved, Ended, Canceled };
@@ -33,11 +34,20 @@ class Button : public Sprite {
   void onEnter() override;
   const char* typeName() const override { return "Button"; }
 
-  // Used by the scroll view when it takes a drag over.
+  // Used by the scroll view when it takes a drag over: the press ends with "cancelled"; the
+  // rest of the touch goes to the scroll view.
   void cancelPress();
 
+  // Zoom on press, relative to the scale the button had when pressed.
+  static constexpr float kPressedZoom = 1.1f;
+
  private:
-  bool hitTest(const Vec2& world) const;  // inside the box and the enclosing scroll view
+  // Inside the content rect (edges included) with every ancestor visible and not at scale 0,
+  // and inside the enclosing scroll view's visible rectangle.
+  bool hitTest(const Vec2& world) const;
+  ScrollView* enclosingScrollView() const;
+  void setHighlighted(bool on);
+  void report(ButtonEvent e);
   bool onBegan(Touch* t);
   void onMoved(Touch* t);
   void onEnded(Touch* t);
@@ -46,9 +56,10 @@ class Button : public Sprite {
   std::string normalFile_, pressedFile_;
   bool zoomOnPress_ = true;
   bool enabled_ = true;
-  bool pressed_ = false;
+  bool pressed_ = false;   // highlighted: pressed with the finger inside
+  bool tracking_ = false;  // a press that has not ended or been cancelled
   float baseScaleX_ = 1, baseScaleY_ = 1;
-  EventListenerTouchOneByOne* listener_ = nullptr;
+  EventListenerTouchOneByOne* listener_ = nullptr;  // retained
 };
 
 }  // namespace eng

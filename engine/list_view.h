@@ -9,6 +9,9 @@ class ListView : public ScrollView {
  public:
   static ListView* create();
   bool init() override;
+  ~ListView() override;
+  // Items stack top down from the top padding, left edges at the left padding, with the
+  // margin between them; each item's bounding box decides its height.
   void pushBackCustomItem(Node* item);
   void removeAllItems();
   void setItemsMargin(float m);
@@ -20,7 +23,7 @@ class ListView : public ScrollView {
   const char* typeName() const override { return "ListView"; }
 
  private:
-  std::vector<Node*> items_;
+  std::vector<Node*> items_;  // retained; items removed from outside are dropped on layout
   float margin_ = 0, padL_ = 0, padT_ = 0, padR_ = 0, padB_ = 0;
 };
 

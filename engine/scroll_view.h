@@ -23,6 +23,9 @@ class ScrollView : public Node {
   void addChild(Node* child, int z) override;
   void addChild(Node* child, int z, int tag) override;
   void addChild(Node* child, int z, const std::string& name) override;
+  void removeChild(Node* child, bool cleanup = true) override;  // children of the container
+  void removeAllChildrenWithCleanup(bool cleanup) override;     // empties the container
+  void setContentSize(const Size& s) override;                  // the visible size
   void setBounceEnabled(bool b) { bounce_ = b; }
   void setEnabled(bool e) { enabled_ = e; }
   bool isEnabled() const { return enabled_; }
@@ -51,8 +54,16 @@ class ScrollView : public Node {
   // into a scroll (the widget's press is cancelled).
   static constexpr float kDragThreshold = 10;
   void childTouchMoved(Button* from, Touch* t);  // called by buttons inside
+  void childTouchEnded(Button* from, Touch* t);  // the end of a touch taken over from a button
+  // Seconds a bounce back to the nearest end takes after a release beyond it.
+  static constexpr float kBounceBackSeconds = 0.3f;
 
  private:
+  bool touchable(const Vec2& world) const;  // visible chain, enabled, inside the window
+  void beginOwnDrag(Touch* t);
+  void dragTo(Touch* t);
+  void endDrag();
+  void drawBar(Renderer& renderer, const AffineTransform& world);
   void setInnerY(float y);
   float minInnerY() const;
   float maxInnerY() const;
@@ -65,7 +76,7 @@ class ScrollView : public Node {
   float velocity_ = 0;
   float autoFrom_ = 0, autoTo_ = 0, autoTime_ = 0, autoElapsed_ = 0;
   bool autoScroll_ = false, autoAtten_ = false;
-  EventListenerTouchOneByOne* listener_ = nullptr;
+  EventListenerTouchOneByOne* listener_ = nullptr;  // retained
 };
 
 }  // namespace eng
