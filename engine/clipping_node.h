@@ -1,6 +1,7 @@
 // ClippingNode: its children show only where the stencil's alpha is strictly above the
 // threshold. The stencil is not drawn; changing its picture changes the mask. Works inside
-// a render target too. The composed result is cached while nothing under it changes.
+// a render target too. The mask is kept while the stencil does not change, and the composed
+// result while nothing under the node changes.
 #pragma once
 
 #include "engine/node.h"
@@ -15,17 +16,26 @@ class ClippingNode : public Node {
   bool init(Node* stencil);
   ~ClippingNode() override;
 
-  void setStencil(Node* stencil);  // retained; positioned in this node's coordinates
+  // Retained, not a child; placed in this node's coordinates. Without a visible stencil
+  // nothing shows (everything shows when inverted).
+  void setStencil(Node* stencil);
   Node* getStencil() const { return stencil_; }
-  void setAlphaThreshold(float t);  // 0..1; default 1 (only fully opaque... see .cpp)
+  // 0..1. A content pixel shows where the stencil's alpha is strictly above it; 1 (the
+  // default) turns the alpha test off: the mask is wherever the stencil draws at all.
+  void setAlphaThreshold(float t);
   float getAlphaThreshold() const { return threshold_; }
-  void setInverted(bool inv);
+  void setInverted(bool inv);  // shows the children outside the mask instead
   bool isInverted() const { return inverted_; }
 
   void onEnter() override;
   void onExit() override;
+  void cleanup() override;
   void visit(Renderer& renderer, const VisitState& parent) override;
   const char* typeName() const override { return "ClippingNode"; }
+
+  // How often the mask and the composed picture were rebuilt (tests, benchmarks).
+  int maskBuilds() const;
+  int composeBuilds() const;
 
  private:
   Node* stencil_ = nullptr;
