@@ -701,6 +701,29 @@ TEST_F(MixerTest, MissingAndCorruptFilesAreSilentWithOneWarning) {
   mixer->stopMusic();
 }
 
+TEST(MixerNoDeviceTest, EverythingIsSilentAfterOneWarning) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  eng::clearWarnings();
+  auto mixer = eng::makeMixerBackend();
+  old ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(countWarningsContaining("no audio device"), 1);
+  TempDir dir;
+  dir.write("a.wav", "RIFF");
+  EXPECT_FALSE(mixer->playEffect(1, dir.file("a.wav"), false, 1));
+  EXPECT_FALSE(mixer->playEffect(2, dir.file("a.wav"), true, 1));
+  EXPECT_FALSE(mixer->isEffectPlaying(1));
+  EXPECT_FALSE(mixer->playMusic(dir.file("a.wav"), true));
+  mixer->setMusicVolume(0.5f);
+  mixer->stopAllEffects();
+  mixer->pauseAllEffects();
+  mixer->resumeAllEffects();
+  mixer->stopMusic();
+  mixer->shutdown();
+  EXPECT_EQ(eng::warnings().size(), 1u);
+}
+
 // ------------------------------------------------------------------ scheduler
 
 namespace {
