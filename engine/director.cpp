@@ -72,6 +72,7 @@ void Director::retire(Scene* scene) {
   if (!scene) return;
   scene->onExit();
   scene->cleanup();
+  scene->resume();  // paused when it was asked to leave; a kept scene may come back
   scene->release();
 }
 

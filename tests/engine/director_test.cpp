@@ -231,6 +231,20 @@ TEST(DirectorFade, ReplaceInsideACallbackIsAppliedAtASafePoint) {
   b->release();
 }
 
+TEST(DirectorFade, AKeptSceneThatComesBackRunsAgain) {
+  harness::Session s;
+  eng::RefPtr<ProbeScene> a(ProbeScene::make("A"));
+  s.run(a.get());
+  director()->replaceScene(ProbeScene::make("B"), 0.5f);
+  s.seconds(0.5);
+  director()->replaceScene(a.get(), 0);
+  s.frames(2);
+  EXPECT_FALSE(a->isPaused());
+  const int updates = a->updates;
+  s.frames(3);
+  EXPECT_EQ(a->updates, updates + 3);
+}
+
 TEST(DirectorFade, InputSwitchedOffDuringSetUpStaysOffAfterTheFade) {
   harness::Session s;
   s.run(ProbeScene::make("A"));
