@@ -353,7 +353,7 @@ TEST_F(ActionsTest, StopsAndRemovalsInsideCallbacksAreSafe) {
   bool after = false;
   doomed->runAction(Sequence::create(
       {DelayTime::create(0.1), RemoveSelf::create(), CallFunc::create([&] { after = true; })}));
-  session.frames(10);
+  session.frames(6);  // the start frame and 5 steps: 1/60 s short of the delay
   EXPECT_EQ(doomed->getParent(), scene);
   session.frames(1);
   EXPECT_EQ(harness::liveNodes(), before) << "removed and freed with its actions";
