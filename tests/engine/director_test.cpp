@@ -206,7 +206,8 @@ TEST(DirectorFade, SecondReplaceDuringAFadeReplacesItsTarget) {
 
 TEST(DirectorFade, ReplaceInsideACallbackIsAppliedAtASafePoint) {
   harness::Session s;
-  auto* a = ProbeScene::make("A");
+  eng::RefPtr<ProbeScene> keepA(ProbeScene::make("A"));
+  ProbeScene* a = keepA.get();
   auto* b = ProbeScene::make("B");
   b->retain();
   int laterCalls = 0;
@@ -222,12 +223,14 @@ TEST(DirectorFade, ReplaceInsideACallbackIsAppliedAtASafePoint) {
   auto* child = eng::Node::create();
   a->addChild(child);
   s.run(a);
-  const int updatesBefore = a->updates;
   s.seconds(0.1);
   EXPECT_EQ(seenInside, a) << "never swapped inside the old scene's own callback";
   EXPECT_EQ(laterCalls, 0) << "nothing of the old scene fires once the change is asked";
   EXPECT_EQ(director()->getRunningScene(), b) << "applied before that frame is drawn";
-  EXPECT_LE(a->updates, updatesBefore + 6);
+  const int updates = a->updates;
+  s.frames(2);
+  EXPECT_EQ(a->updates, updates);
+  EXPECT_FALSE(a->isRunning());
   b->release();
 }
 
