@@ -25,8 +25,8 @@ class Scheduler {
   // interval, delay: seconds (a float is taken at its shortest decimal value, 0.1f = 0.1).
   // repeat: further calls after the first, or Node::REPEAT_FOREVER. The first call comes
   // after `delay`, or after `interval` when delay <= 0. An existing key is re-armed.
-  void schedule(Node* target, const std::string& key, std::function<void(float)> cb,
-                float interval, unsigned repeat, float delay);
+  void schedule(Node* target, const std::string& key, std::function<void(float)> cb, float interval,
+                unsigned repeat, float delay);
   void unschedule(Node* target, const std::string& key);
   void unscheduleAll(Node* target);  // update and timers
   bool isScheduled(const Node* target, const std::string& key) const;
@@ -58,7 +58,7 @@ class Scheduler {
   std::vector<std::unique_ptr<Timer>> timers_;
   std::vector<Updater> updaters_;
   bool inUpdate_ = false;
-  bool dirty_ = false;  // entries marked removed wait for compaction
+  bool dirty_ = false;                       // entries marked removed wait for compaction
   uint64_t lastUpdateFrame_ = ~uint64_t(0);  // director frame of the last update
 };
 
