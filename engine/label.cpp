@@ -34,6 +34,8 @@ class FontCache {
     return cache;
   }
   ~FontCache() {
+    // Closing a face after TTF_Quit would touch a freed FreeType library.
+    if (!TTF_WasInit()) return;
     for (auto& [key, font] : fonts_)
       if (font) TTF_CloseFont(font);
   }
@@ -442,7 +444,10 @@ void Label::layoutIfNeeded() const {
       }
     }
   }
-  if (content == Size()) content = blockSize_;
+  // A box side left at 0 follows the text, so a label boxed in width only still has the
+  // height of its lines (hit tests and anchoring depend on it).
+  if (!(content.width > 0)) content.width = blockSize_.width;
+  if (!(content.height > 0)) content.height = blockSize_.height;
   const_cast<Label*>(this)->Node::setContentSize(content);
 }
 
