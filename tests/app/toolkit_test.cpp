@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/GameApplication.h"
 #include "app/game_layer.h"
 #include "app/globals.h"
 #include "engine/audio_engine.h"
@@ -25,6 +26,14 @@
 namespace {
 
 using eng::Vec2;
+
+// A headless session whose bare asset names resolve through the game's folders.
+class Session : public harness::Session {
+ public:
+  explicit Session(int w = 540, int h = 960, uint32_t seed = 1) : harness::Session(w, h, seed) {
+    appendAssetFolders();
+  }
+};
 
 // A scene holding one layer of each toolkit kind, run by the session.
 struct Stage {
@@ -180,7 +189,7 @@ TEST(MendedFaults, EachHoldsTheSoundBehaviour) {
   for (const MendedFault& f : kMendedFaults) {
     SCOPED_TRACE(f.name);
     resetGlobals();
-    harness::Session s(540, 960, 11);
+    Session s(540, 960, 11);
     f.check(s);
   }
 }
@@ -192,7 +201,7 @@ TEST(NodeHelpers, AnchorTable) {
                                         {3, {0, 0.5f}},    {4, {0, 1}},       {5, {0.5f, 1}},
                                         {6, {1, 0}},       {7, {1, 0.5f}},    {8, {1, 0}},
                                         {9, {0.5f, 0.5f}}, {-3, {0.5f, 0.5f}}};
-  harness::Session s;
+  Session s;
   eng::Node* n = eng::Node::create();
   for (auto [anchor, point] : cases) {
     SCOPED_TRACE(anchor);
@@ -202,7 +211,7 @@ TEST(NodeHelpers, AnchorTable) {
 }
 
 TEST(NodeHelpers, ValueCodesAndArrays) {
-  harness::Session s;
+  Session s;
   eng::Node* n = eng::Node::create();
   n->setOpacity(100);
   n->setTag(7);
@@ -233,7 +242,7 @@ TEST(NodeHelpers, ValueCodesAndArrays) {
 }
 
 TEST(NodeHelpers, BoxesAndScaleFactor) {
-  harness::Session s;
+  Session s;
   eng::Layer* layer = eng::Layer::create();
   eng::Sprite* a = createSprite(layer, "", 1, 1, {0, 0});
   a->setContentSize({100, 50});
@@ -262,7 +271,7 @@ TEST(NodeHelpers, BoxesAndScaleFactor) {
 }
 
 TEST(NodeHelpers, CreationHonoursItsArguments) {
-  harness::Session s;
+  Session s;
   eng::Layer* layer = eng::Layer::create();
   const size_t before = layer->getChildrenCount();
   EXPECT_EQ(createLabel(layer, "", 30, "text", {0, 0}), nullptr);
@@ -286,21 +295,31 @@ TEST(NodeHelpers, CreationHonoursItsArguments) {
 
 // ---- action helpers ----
 
+// Measured against a plain 0.5 s action started at the same moment: the jelly's three
+// steps must end on the very same frame, exactly at scale 1.
 TEST(ActionHelpers, JellyEndsAtOneAfterExactlyItsDuration) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   eng::Sprite* n = createSprite(st.layer, "HandHint_1.png", 1, 1, {100, 100});
+  eng::Node* reference = eng::Node::create();
+  st.layer->addChild(reference);
   ActionSmartSimpleJelly(n, 0.9f, 1.1f, 0.9f, 1.1f, 0.5f, 0, 1);
-  s.frames(29);
-  EXPECT_GT(n->getNumberOfRunningActions(), 0u);
-  s.frames(1);
+  reference->runAction(eng::DelayTime::create(0.5));
+  int frames = 0;
+  while (reference->getNumberOfRunningActions() > 0 && frames < 100) {
+    EXPECT_GT(n->getNumberOfRunningActions(), 0u) << "frame " << frames;
+    s.frames(1);
+    ++frames;
+  }
+  EXPECT_GE(frames, 30);
+  EXPECT_LE(frames, 31);
   EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
   EXPECT_EQ(n->getScaleX(), 1.f);
   EXPECT_EQ(n->getScaleY(), 1.f);
 }
 
 TEST(ActionHelpers, AnimateKeepsTheLastFrameAndTextureNeedsAPictureName) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   eng::Sprite* horn = createSprite(st.layer, "CommonMobile_UniHorn_1.png", 1, 1, {100, 100});
   horn->runAction(rActionAnimate("CommonMobile_UniHorn_", 6, 0.1f, 1));
@@ -322,7 +341,7 @@ TEST(ActionHelpers, AnimateKeepsTheLastFrameAndTextureNeedsAPictureName) {
 }
 
 TEST(ActionHelpers, EntryStartsAWindowAwayOnTheNearSide) {
-  harness::Session s(1080, 1920);
+  Session s(1080, 1920);
   Stage st = makeStage(s);
   const std::pair<Vec2, Vec2> cases[] = {{{100, 500}, {-980, 500}}, {{700, 500}, {1780, 500}}};
   for (auto [target, start] : cases) {
@@ -337,7 +356,7 @@ TEST(ActionHelpers, EntryStartsAWindowAwayOnTheNearSide) {
 }
 
 TEST(ActionHelpers, SettersChangeValuesWhenTheyRun) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   bool flag = false;
   int number = 0;
@@ -356,7 +375,7 @@ TEST(ActionHelpers, SettersChangeValuesWhenTheyRun) {
 // ---- sound, settings, random ----
 
 TEST(SoundHelpers, TimedSoundIgnoresCallsWhileBusy) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   st.sound->PlaySound("button_tap_5.mp3", 2.0f);
   s.seconds(1);
@@ -374,7 +393,7 @@ TEST(SoundHelpers, TimedSoundIgnoresCallsWhileBusy) {
 }
 
 TEST(SoundHelpers, AppreciationIsSilentAboutOneTimeInThree) {
-  harness::Session s(540, 960, 3);
+  Session s(540, 960, 3);
   Stage st = makeStage(s);
   const int calls = 1200;
   for (int i = 0; i < calls; ++i) st.particle->appreciationSound();
@@ -384,7 +403,7 @@ TEST(SoundHelpers, AppreciationIsSilentAboutOneTimeInThree) {
 }
 
 TEST(Preferences, MissingKeysReadAsEmptyAndSetValuesSurviveAReload) {
-  harness::Session s;
+  Session s;
   EXPECT_EQ(getSharedPreferencesInt("none"), 0);
   EXPECT_FALSE(getSharedPreferencesBool("none"));
   EXPECT_EQ(getSharedPreferencesFloat("none"), 0.f);
@@ -444,7 +463,7 @@ TEST(RandomArrays, DrawsStayInPlaceAndInRange) {
 // ---- particles ----
 
 TEST(Particles, NamesWithAndWithoutSuffixLoadOneFile) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   ShowParticle(st.layer, "TouchEffect", {10, 10});
   ShowParticle(st.layer, "TouchEffect.plist", {20, 20});
@@ -457,7 +476,7 @@ TEST(Particles, NamesWithAndWithoutSuffixLoadOneFile) {
 }
 
 TEST(Particles, DelayedCelebrationComesAtOnceAfterItsDelay) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   st.particle->showParticle({300, 400}, true, 1);
   s.seconds(0.95);
@@ -471,7 +490,7 @@ TEST(Particles, DelayedCelebrationComesAtOnceAfterItsDelay) {
 // ---- hints ----
 
 TEST(Hints, EachHandHintReplacesTheLast) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   Hint* h = st.hint;
   h->pressHint(0, {100, 100});
@@ -493,7 +512,7 @@ TEST(Hints, EachHandHintReplacesTheLast) {
 }
 
 TEST(Hints, HideAllLeavesTheNumberedCircles) {
-  harness::Session s;
+  Session s;
   Stage st = makeStage(s);
   Hint* h = st.hint;
   h->ShowMultiCircleHint(5, {300, 300});
