@@ -6,8 +6,8 @@
 
 struct LevelEntry {
   int number;
-  const char* name;               // the game's class name, reported as the screen name
-  eng::Scene* (*createScene)();   // null while the game is not built
+  const char* name;              // the game's class name, reported as the screen name
+  eng::Scene* (*createScene)();  // null while the game is not built
 };
 
 constexpr int kLevelCount = 35;
