@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/action.h"
 #include "engine/button.h"
 #include "engine/director.h"
 #include "engine/event_dispatcher.h"
@@ -33,7 +32,7 @@ bool ScrollView::init() {
   if (!Node::init()) return false;
   inner_ = Node::create();
   if (!inner_) return false;
-  Node::addChild(inner_);
+  Node::addChild(inner_, 0);  // the one child of its own; the others go into it
   listener_ = EventListenerTouchOneByOne::create();
   if (!listener_) return false;
   listener_->retain();
@@ -142,7 +141,7 @@ void ScrollView::scrollToPercentVertical(float percent, float seconds, bool atte
   const float p = std::isfinite(percent) ? std::clamp(percent, 0.0f, 100.0f) : 0.0f;
   autoFrom_ = inner_->getPositionY();
   autoTo_ = p == 100.0f ? maxInnerY() : minInnerY() * (1 - p / 100);
-  autoTime_ = seconds;
+  autoTime_ = double(seconds);
   autoElapsed_ = 0;
   autoAtten_ = attenuated;
   autoScroll_ = true;
@@ -159,11 +158,12 @@ bool ScrollView::isScrolling() const { return dragging_ || autoScroll_; }
 void ScrollView::update(float dt) {
   if (autoScroll_) {
     autoElapsed_ += dt;
-    if (autoElapsed_ >= autoTime_ - float(kTimeEpsilon)) {
+    // The frame step arrives as a float; this absorbs its rounding.
+    if (autoElapsed_ >= autoTime_ - 1e-6) {
       autoScroll_ = false;
       setInnerY(autoTo_);
     } else {
-      float t = autoElapsed_ / autoTime_;
+      float t = float(autoElapsed_ / autoTime_);
       if (autoAtten_) t = 1 - (1 - t) * (1 - t) * (1 - t);  // slows into the end
       setInnerY(autoFrom_ + (autoTo_ - autoFrom_) * t);
     }

@@ -74,7 +74,8 @@ class ScrollView : public Node {
   Vec2 dragStart_;
   float innerStartY_ = 0;
   float velocity_ = 0;
-  float autoFrom_ = 0, autoTo_ = 0, autoTime_ = 0, autoElapsed_ = 0;
+  float autoFrom_ = 0, autoTo_ = 0;
+  double autoTime_ = 0, autoElapsed_ = 0;  // seconds; summed in double so frames add up
   bool autoScroll_ = false, autoAtten_ = false;
   EventListenerTouchOneByOne* listener_ = nullptr;  // retained
 };
