@@ -103,15 +103,20 @@ std::string assetDir() {
 }
 
 // The engine scene: a session (headless software renderer on a surface) running it.
+// grouped: sprites sharing a picture are added one after another (one batch per picture);
+// else the pictures alternate sprite by sprite, the worst case for batching.
 struct EngineScene {
   harness::Session session{kW, kH, 7};
-  EngineScene() {
+  eng::Sprite* first = nullptr;
+  explicit EngineScene(bool grouped) {
     eng::setWarningsQuiet(true);
     eng::FileUtils::instance().setResourceRoot(assetDir());
     eng::Scene* scene = eng::Scene::create();
     Lcg rnd;
     for (int i = 0; i < kSprites; ++i) {
-      eng::Sprite* s = eng::Sprite::create("pic" + std::to_string(i % kTextures) + ".png");
+      int pic = grouped ? i / (kSprites / kTextures) : i % kTextures;
+      eng::Sprite* s = eng::Sprite::create("pic" + std::to_string(pic) + ".png");
+      if (!first) first = s;
       s->setPosition(rnd.next() * kW, rnd.next() * kH);
       float dx = rnd.next() * 40 - 20, dy = rnd.next() * 40 - 20;
       s->runAction(eng::RepeatForever::create(eng::Sequence::create(
@@ -136,17 +141,20 @@ struct EngineScene {
 };
 
 void BM_EngineUpdate(benchmark::State& state) {
-  EngineScene e;
+  EngineScene e(true);
   eng::Director* d = eng::Director::getInstance();
+  eng::Vec2 start = e.first->getPosition();
   for (auto _ : state) {
     d->getScheduler()->update(kStep);
     d->getActionManager()->update(kStep);
   }
+  state.counters["actions"] = double(d->getActionManager()->totalCount());
+  state.counters["moved"] = e.first->getPosition() == start ? 0 : 1;
 }
 BENCHMARK(BM_EngineUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_EngineUpdateDraw(benchmark::State& state) {
-  EngineScene e;
+  EngineScene e(state.range(0) == 1);
   eng::Director* d = eng::Director::getInstance();
   size_t calls = 0;
   for (auto _ : state) {
@@ -155,7 +163,7 @@ void BM_EngineUpdateDraw(benchmark::State& state) {
   }
   state.counters["draw_calls"] = double(calls);
 }
-BENCHMARK(BM_EngineUpdateDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineUpdateDraw)->ArgName("grouped")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same quads the plain way: one SDL_RenderCopyEx per sprite.
 void BM_PlainSdlRenderCopyEx(benchmark::State& state) {
@@ -226,16 +234,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto engine = times_.find("BM_EngineUpdateDraw");
     auto plain = times_.find("BM_PlainSdlRenderCopyEx");
-    if (engine != times_.end() && plain != times_.end() && plain->second > 0)
-      std::printf("engine update+draw / plain SDL_RenderCopyEx = %.3f (goal <= 1.0)\n",
-                  engine->second / plain->second);
+    for (const char* name : {"BM_EngineUpdateDraw/grouped:1", "BM_EngineUpdateDraw/grouped:0"}) {
+      auto engine = times_.find(name);
+      if (engine != times_.end() && plain != times_.end() && plain->second > 0)
+        std::printf("%s / plain SDL_RenderCopyEx = %.3f (goal <= 1.0)\n", name,
+                    engine->second / plain->second);
+    }
     auto update = times_.find("BM_EngineUpdate");
     if (update != times_.end())
       std::printf("engine update alone = %.3f ms per frame (goal < 0.5)\n", update->second);
