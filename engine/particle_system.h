@@ -56,6 +56,9 @@ class ParticleSystem : public Node {
   const char* typeName() const override { return "ParticleSystem"; }
 
   // Particle state, engine units and degrees. `pos` is relative to the emitter.
+  struct Particle;
+  const std::vector<Particle>& getParticles() const { return particles_; }
+
   struct Particle {
     Vec2 pos, origin;  // origin: emission point (world for Free, parent space for Relative)
     Color4F color, deltaColor;
