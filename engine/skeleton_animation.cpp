@@ -81,7 +81,7 @@ void SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
   State::Entry e;
   e.loop = loop;
   if (data_) e.anim = data_->data.findAnimation(name);
-  if (!e.anim)
+  if (!e.anim && data_)  // an empty node has warned about its file already
     warnOnce(json_ + '\n' + name,
              "skeleton " + escapeName(json_) + " has no animation \"" + escapeName(name) + "\"");
   State::Track& t = state_->tracks[track];
@@ -95,7 +95,7 @@ void SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
   State::Entry e;
   e.loop = loop;
   if (data_) e.anim = data_->data.findAnimation(name);
-  if (!e.anim)
+  if (!e.anim && data_)  // an empty node has warned about its file already
     warnOnce(json_ + '\n' + name,
              "skeleton " + escapeName(json_) + " has no animation \"" + escapeName(name) + "\"");
   auto it = state_->tracks.find(track);

@@ -169,7 +169,12 @@ struct SkeletonParser : JsonReader {
   SkeletonData& out;
   std::unordered_map<std::string, int> boneIndex, slotIndex;
 
-  SkeletonParser(const Atlas& a, float s, SkeletonData& o) : atlas(a), scale(s), out(o) {}
+  std::unordered_map<std::string_view, int> regionIndex;  // first region of each name
+
+  SkeletonParser(const Atlas& a, float s, SkeletonData& o) : atlas(a), scale(s), out(o) {
+    for (size_t i = 0; i < atlas.regions.size(); ++i)
+      regionIndex.emplace(atlas.regions[i].name, int(i));
+  }
 
   bool bones(const json& root) {
     auto it = root.find("bones");
@@ -241,9 +246,11 @@ struct SkeletonParser : JsonReader {
       return false;
     att.width *= scale;
     att.height *= scale;
-    const AtlasRegion* region = atlas.find(path);
+    auto found = regionIndex.find(path);
+    const AtlasRegion* region =
+        found == regionIndex.end() ? nullptr : &atlas.regions[size_t(found->second)];
     if (region)
-      att.region = int(region - atlas.regions.data());
+      att.region = found->second;
     else if (std::find(out.missingRegions.begin(), out.missingRegions.end(), path) ==
              out.missingRegions.end())
       out.missingRegions.push_back(path);
