@@ -34,7 +34,12 @@ DesktopHost* g_current = nullptr;
 
 // Above everything a game puts in its scene.
 constexpr int kOverlayZ = 1 << 30;
+// The engine's bundled font by its full path: the overlays must not depend on the pack.
+#ifdef TINDALO_HOST_FONT
+constexpr const char* kOverlayFont = TINDALO_HOST_FONT;
+#else
 constexpr const char* kOverlayFont = "ANJA ELIANE.TTF";
+#endif
 
 std::string argString(const std::vector<bridge::Arg>& args, size_t i) {
   if (i < args.size())
@@ -282,7 +287,11 @@ void DesktopHost::appendUsage(const std::string& event, const std::string& value
 
 std::string DesktopHost::picturesFolder() {
   const char* xdg = std::getenv("XDG_PICTURES_DIR");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/Tindalo";
+  if (xdg && xdg[0] == '/') {
+    std::string dir = xdg;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return (dir == "/" ? "" : dir) + "/Tindalo";
+  }
   const char* home = std::getenv("HOME");
   return std::string(home && home[0] ? home : ".") + "/Pictures/Tindalo";
 }

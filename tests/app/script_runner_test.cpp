@@ -77,8 +77,9 @@ host::ScriptOptions optionsFor(const std::string& writable) {
   o.assets = assetsDir();
   o.seed = 7;
   o.writablePath = writable;
-  o.width = 540;
-  o.height = 960;
+  // A small window of the usual shape: the software renderer draws every frame.
+  o.width = 270;
+  o.height = 480;
   return o;
 }
 
