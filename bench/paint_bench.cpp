@@ -37,7 +37,7 @@ struct Painting {
     eng::Sprite* stencil = eng::Sprite::create();
     stencil->setTexture(pagePicture());
     stencil->setPosition(kW / 2.f, kH / 2.f);
-    eng::ClippingNode* clip = eng::ClippingNode::create(stencil);
+    clip = eng::ClippingNode::create(stencil);
     clip->setAlphaThreshold(0);
     paint = eng::DrawNode::create();
     clip->addChild(paint);
@@ -54,15 +54,37 @@ struct Painting {
     paint->drawSegment(a, a + eng::Vec2(step(rng), step(rng)), 5, eng::Color4F{1, 0, 0, 1});
   }
   harness::Session session;
+  eng::ClippingNode* clip = nullptr;
   eng::DrawNode* paint = nullptr;
   std::mt19937 rng{7};
 };
 
+// The same window with nothing in it: what a frame costs before any painting.
+void BM_EmptyFrame(benchmark::State& state) {
+  harness::Session session(kW, kH);
+  session.run(eng::Scene::create());
+  for (auto _ : state) session.frames(1);
+}
+
+// The page picture alone, unclipped: the cost of showing a picture of the page's size.
+void BM_PagePictureFrame(benchmark::State& state) {
+  harness::Session session(kW, kH);
+  eng::Scene* scene = eng::Scene::create();
+  session.run(scene);
+  eng::Sprite* page = eng::Sprite::create();
+  page->setTexture(pagePicture());
+  page->setPosition(kW / 2.f, kH / 2.f);
+  scene->addChild(page);
+  for (auto _ : state) session.frames(1);
+}
+
 // Nothing changes between frames.
 void BM_PaintedPageIdleFrame(benchmark::State& state) {
   Painting p(int(state.range(0)));
+  int composed = p.clip->composeBuilds();
   for (auto _ : state) p.session.frames(1);
   state.counters["segments"] = double(p.paint->primitiveCount());
+  state.counters["recomposed"] = double(p.clip->composeBuilds() - composed);
 }
 
 // The child keeps painting: one new segment every frame.
@@ -75,6 +97,8 @@ void BM_PaintedPageStrokeFrame(benchmark::State& state) {
   state.counters["segments"] = double(p.paint->primitiveCount());
 }
 
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagePictureFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedPageIdleFrame)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedPageStrokeFrame)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
