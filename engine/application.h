@@ -1,7 +1,10 @@
 // Application: the game's entry object, and the desktop frame loop that drives it.
 #pragma once
 
+#include <map>
 #include <string>
+
+union SDL_Event;
 
 namespace eng {
 
@@ -22,6 +25,28 @@ class Application {
 
   static void setContextAttrs(const ContextAttrs& a);
   static ContextAttrs getContextAttrs();
+};
+
+// What the windowed loop does with each SDL event: mouse (left button) and fingers become
+// touches in window pixels (the mouse is touch 0, fingers 1 and up), Escape and the Android
+// back key the back key, focus loss and regain (or the OS background calls) one
+// background/foreground call each, quit ends the director, a resize resizes the view.
+class PlatformEvents {
+ public:
+  explicit PlatformEvents(Application& app) : app_(app) {}
+  void handle(const SDL_Event& e);
+  void pollAll();  // handles every pending SDL event
+  bool inBackground() const { return inBackground_; }
+
+ private:
+  void finger(const SDL_Event& e);
+  void setBackground(bool enter);
+  static constexpr int kMouseId = 0;
+  Application& app_;
+  bool mouseDown_ = false;
+  bool inBackground_ = false;
+  std::map<long long, int> fingers_;  // SDL finger id -> touch id
+  int nextFinger_ = kMouseId + 1;
 };
 
 struct RunOptions {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/application.h"
 #include "engine/audio_engine.h"
 #include "engine/director.h"
 #include "engine/event_dispatcher.h"
@@ -590,6 +591,115 @@ TEST(ViewDrawing, ScreenshotTopRowIsTheScreenTopAndTheFadeDarkens) {
   EXPECT_NEAR(double(mid >> 24), 127.5, 3);
   s.frames(15);  // the new (empty) scene from here on
   EXPECT_EQ(s.pixel(10, 5), 0x000000ffu);
+}
+
+// --- the desktop loop's event translation ---
+
+class LifecycleApp : public eng::Application {
+ public:
+  bool applicationDidFinishLaunching() override { return true; }
+  void applicationDidEnterBackground() override { calls.push_back("background"); }
+  void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+  std::vector<std::string> calls;
+};
+
+SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = k;
+  return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+TEST(PlatformEvents, MouseFingersKeysAndFocusBecomeEngineInput) {
+  harness::Session s(100, 200);
+  auto* scene = ProbeScene::make("S");
+  s.run(scene);
+  std::vector<std::string> log;
+  auto* l = eng::EventListenerTouchAllAtOnce::create();
+  auto rec = [&](const char* phase) {
+    return [&log, phase](const std::vector<eng::Touch*>& ts) {
+      for (const eng::Touch* t : ts)
+        log.push_back(std::string(phase) + " " + std::to_string(t->id) + " " +
+                      std::to_string(int(t->location.x)) + "," +
+                      std::to_string(int(t->location.y)));
+    };
+  };
+  l->onTouchesBegan = rec("began");
+  l->onTouchesMoved = rec("moved");
+  l->onTouchesEnded = rec("ended");
+  events()->addEventListenerWithSceneGraphPriority(l, scene);
+  auto* k = eng::EventListenerKeyboard::create();
+  k->onKeyReleased = [&](eng::KeyCode c) {
+    log.push_back(c == eng::KeyCode::Back ? "back" : "key");
+  };
+  events()->addEventListenerWithSceneGraphPriority(k, scene);
+
+  LifecycleApp app;
+  eng::PlatformEvents pump(app);
+  const SDL_Event input[] = {
+      mouse(SDL_MOUSEMOTION, 1, 1),  // no button held: nothing
+      mouse(SDL_MOUSEBUTTONDOWN, 10, 150),
+      mouse(SDL_MOUSEMOTION, 20, 150),
+      mouse(SDL_MOUSEBUTTONUP, 20, 150),
+      mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID),  // the copy of a finger
+      fingerEvent(SDL_FINGERDOWN, 77, 0.5f, 0.25f),
+      fingerEvent(SDL_FINGERUP, 77, 0.5f, 0.25f),
+      fingerEvent(SDL_FINGERUP, 78, 0.5f, 0.25f),  // never went down
+      keyEvent(SDL_KEYDOWN, SDLK_ESCAPE),
+      keyEvent(SDL_KEYUP, SDLK_ESCAPE),
+      keyEvent(SDL_KEYUP, SDLK_AC_BACK),
+      keyEvent(SDL_KEYUP, SDLK_a),
+  };
+  for (const SDL_Event& e : input) {
+    pump.handle(e);
+    s.frames(1);
+  }
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"began 0 10,50", "moved 0 20,50", "ended 0 20,50",
+                                      "began 1 50,150", "ended 1 50,150", "back", "back", "key"}));
+
+  for (Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST,
+                  SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED})
+    pump.handle(windowEvent(w));
+  EXPECT_EQ(app.calls, (std::vector<std::string>{"background", "foreground"}));
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  pump.handle(quit);
+  EXPECT_TRUE(director()->isEnded());
+  EXPECT_FALSE(director()->stepFrame(eng::headless::kStep));
 }
 
 }  // namespace
