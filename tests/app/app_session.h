@@ -47,7 +47,7 @@ class RecordingBridge : public bridge::Backend {
 
 class AppSession {
  public:
-  explicit AppSession(int w = 768, int h = 1366, uint32_t seed = 1) : s(w, h, seed) {
+  explicit AppSession(int w = 360, int h = 640, uint32_t seed = 1) : s(w, h, seed) {
     resetGlobals();
     eng::UserDefault::instance().setStringForKey(bridge::kPackageNameKey, "org/tindalo/test");
     bridge::setBackend(std::make_unique<RecordingBridge>(&calls));

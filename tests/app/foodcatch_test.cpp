@@ -102,7 +102,7 @@ TEST(FoodCatch, DragTrackIsPinnedAndTheEdgesThemselvesDoNothing) {
       {613, -1, false},  {700, 613, false}, {612.5f, 612.5f, true},
   };
   for (const Case& c : cases) {
-    AppSession a;
+    AppSession a(768, 1366);  // one pixel per design unit: the edges arrive exactly
     FoodCatch* g = openGame(a, false);
     a.s.seconds(2.5);  // the hand hint has started
     const float before = g->character()->getPositionX();
@@ -129,7 +129,7 @@ TEST(FoodCatch, CatchOnlyWhenTheBoxCoversTheCentre) {
   eng::Sprite* f = foodAtCharacter(a, g, 0);
   const float half = f->getBoundingBox().size.height / 2;
   // Just above: the pictures overlap but the centre is outside the box.
-  f->setPosition(g->character()->getPosition() + eng::Vec2(0, half + 200.f / 60 + 0.5f));
+  f->setPosition(g->character()->getPosition() + eng::Vec2(0, half + 200.f / 60 - 0.5f));
   a.s.frames(1);
   EXPECT_EQ(g->caughtCount(), 0);
   a.s.frames(1);

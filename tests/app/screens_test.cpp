@@ -160,8 +160,10 @@ TEST(LevelScreen, OpensAtBottomScrollsToTopAndBackToTheLastRow) {
   a.s.frames(1);
   level = a.layer<LevelScreen>();
   EXPECT_NEAR(level->scrollView()->getScrolledPercentVertical(), 100, 0.01);
-  a.s.seconds(2.2);
-  EXPECT_NEAR(level->scrollView()->getScrolledPercentVertical(), 0, 0.01);
+  a.s.seconds(2.05);  // the top is reached at 2.1 s, and the way back down starts then
+  EXPECT_NEAR(level->scrollView()->getScrolledPercentVertical(), 0, 0.05);
+  a.s.seconds(0.5);
+  EXPECT_GT(level->scrollView()->getScrolledPercentVertical(), 50);
   a.s.seconds(3);
   EXPECT_NEAR(level->scrollView()->getScrolledPercentVertical(), 93.7037, 0.01);
   EXPECT_EQ(isHintShow, 1);
@@ -186,24 +188,30 @@ TEST(LevelScreen, UnbuiltGameOnlyTapsAndSquashes) {
 TEST(Overlay, InterstitialBeforeSecondAndFourthStartNoneOnRestart) {
   AppSession a;
   toLevelScreen(a);
+  auto since = [&a](size_t mark, const std::string& call) {
+    int n = 0;
+    for (size_t i = mark; i < a.calls.size(); ++i) n += a.calls[i] == call;
+    return n;
+  };
   std::vector<int> interstitials;
   for (int start = 1; start <= 4; ++start) {
+    const size_t mark = a.calls.size();
     pressGame(a, 25);
     a.s.seconds(1);
     ASSERT_EQ(a.sceneName(), "FoodCatch") << "start " << start;
-    interstitials.push_back(a.count("showInterstitial"));
+    interstitials.push_back(since(mark, "showInterstitial"));
+    EXPECT_EQ(since(mark, "storeScreenName FoodCatch"), 1);
     if (start == 2) {  // a restart from the complete popup counts for nothing
       CommonTindalo* overlay = a.gameLayer()->overlay();
       overlay->ShowCompletePopup();
       a.s.seconds(2.5);
-      a.calls.clear();
+      const size_t restart = a.calls.size();
       a.tapNode(overlay->completeRestartButton());
       a.s.seconds(1);
       ASSERT_EQ(a.sceneName(), "FoodCatch");
-      EXPECT_EQ(a.count("showInterstitial"), 0);
-      EXPECT_EQ(a.count("storeScreenName FoodCatch"), 0);
+      EXPECT_EQ(since(restart, "showInterstitial"), 0);
+      EXPECT_EQ(since(restart, "storeScreenName FoodCatch"), 0);
       EXPECT_FALSE(isHintPopShowing);  // no hint on a restart
-      interstitials.back() = 1;
     }
     a.s.back();
     a.s.seconds(1.5);
@@ -211,7 +219,7 @@ TEST(Overlay, InterstitialBeforeSecondAndFourthStartNoneOnRestart) {
     a.s.seconds(1);
     ASSERT_EQ(a.sceneName(), "LevelScreen");
   }
-  EXPECT_EQ(interstitials, (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(interstitials, (std::vector<int>{0, 1, 0, 1}));
 }
 
 TEST(Overlay, ProgressClampedAndEachMilestoneOnce) {
@@ -236,6 +244,8 @@ TEST(Overlay, ProgressClampedAndEachMilestoneOnce) {
   EXPECT_EQ(marker->getNumberOfRunningActions(), 0u);  // played once only
 
   // From below 50 straight to 100: half-way on one tick, full on the next.
+  overlay->setProgressValue(10);
+  a.s.seconds(0.2);
   overlay->ShowProgressBar();
   a.s.seconds(1.2);
   overlay->setProgressValue(100);
@@ -243,9 +253,11 @@ TEST(Overlay, ProgressClampedAndEachMilestoneOnce) {
   EXPECT_EQ(overlay->progressGroup()->getNumberOfRunningActions(), 0u);
   a.s.seconds(0.1);
   EXPECT_GT(overlay->progressGroup()->getNumberOfRunningActions(), 0u);
-  a.s.seconds(3);
+  a.s.seconds(0.25);  // the full milestone's picture; the half-way one shows its own later
   EXPECT_EQ(marker->getFileName(), "ProgressBarUnicorn_3.png");
+  a.s.seconds(3);
   EXPECT_NEAR(overlay->progressGroup()->getPositionY(), 1134, 0.01);
+  EXPECT_EQ(overlay->progressGroup()->getScale(), 1);
 }
 
 TEST(Overlay, BackButtonHiddenOnLoadingAndTitle) {
