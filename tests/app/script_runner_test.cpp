@@ -155,8 +155,8 @@ TEST(ScriptRunner, PlaysTheBuiltScreensWithoutMissingAssets) {
   };
   const std::vector<std::function<std::string()>> script = {
       [] { return "# loading screen, then the title"; },
-      [] { return "wait 6"; },
-      [] { return "tap 384 295"; },  // the play button
+      [] { return "wait 8"; },
+      [] { return "tap 384 295"; },  // the play button, once it has popped open
       [] { return "wait 3.5"; },
       // Game 25 sits in row 7 of the grid: scroll it into view.
       [] { return "drag 384 300 384 900 1"; },
@@ -247,7 +247,7 @@ TEST(ScriptRunner, PlaysTheBuiltScreensWithoutMissingAssets) {
 }
 
 TEST(ScriptRunner, BackOnTheTitleEndsTheSessionAndLaterLinesAreIgnored) {
-  Session s = runLines({"wait 6", "back", "wait 1", "dump"}, optionsFor(freshDir("end")));
+  Session s = runLines({"wait 7", "back", "wait 1", "dump"}, optionsFor(freshDir("end")));
   SCOPED_TRACE(s.output);
   std::vector<std::string> lines = s.lines();
   ASSERT_FALSE(lines.empty());
