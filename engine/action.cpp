@@ -89,7 +89,10 @@ void ActionManager::addAction(Action* action, Node* target) {
   entries_.push_back(Entry{action, target, false, true, stepping_ ? chain_ + 1 : 0});
   ++counts_[target];
   ++live_;
-  action->startWithTarget(target);
+  // Start values are read at the first step, in the frame's action step, so an action run
+  // from an update after others already wrote the property this frame starts from what
+  // they wrote (the later write wins, and a shrink given again each frame still shrinks).
+  action->target_ = target;
 }
 
 void ActionManager::detach(size_t i) {
@@ -191,6 +194,7 @@ void ActionManager::update(double dt) {
     }
     if (!stepsNow(e.target)) continue;
     double d = e.fresh ? 0.0 : dt;
+    if (e.fresh) e.action->startWithTarget(e.target);
     e.fresh = false;
     chain_ = e.chain;
     e.chain = 0;
