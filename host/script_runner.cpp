@@ -161,6 +161,7 @@ class Runner {
     if (!opts_.writablePath.empty()) fu.setWritablePath(opts_.writablePath);
     eng::UserDefault::instance().reload();
     if (!opts_.assets.empty()) fu.setResourceRoot(opts_.assets);
+    fu.setSearchPaths({});  // the start-up appends the asset folders to what is there
     usePackManifest(opts_.assets);
     if (opts_.seed) eng::seedRandom(*opts_.seed);
 
