@@ -198,7 +198,7 @@ bool Director::stepFrame(double dt) {
     // frame, so it lasts as many frames as one asked between frames.
     applyPendingScene();
     time_ += dt;
-    drawFrame();
+    if (drawEveryFrame_) drawFrame();
   } else {
     input_.clear();  // in the background nothing is touched
   }
@@ -265,6 +265,7 @@ void Director::reset() {
   animating_ = true;
   ended_ = false;
   inFrame_ = false;
+  drawEveryFrame_ = true;
   frames_ = 0;
   time_ = 0;
   sceneObserver_ = nullptr;

@@ -68,6 +68,10 @@ class Director {
   bool stepFrame(double dt);
   // Draws the current state again without advancing time (screenshots between frames).
   void redraw() { drawFrame(); }
+  // Off: frames skip drawing and a picture is made only on redraw() (test sessions: the
+  // software renderer costs far more than the game). On by default and after reset().
+  void setDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+  bool isDrawEveryFrame() const { return drawEveryFrame_; }
   uint64_t frameCount() const { return frames_; }
   double totalTime() const { return time_; }
 
@@ -100,6 +104,7 @@ class Director {
   bool animating_ = true;
   bool ended_ = false;
   bool inFrame_ = false;
+  bool drawEveryFrame_ = true;
   uint64_t frames_ = 0;
   double time_ = 0;
   struct QueuedInput {

@@ -61,6 +61,7 @@ Session::Session(int w, int h, uint32_t seed) {
   eng::clearWarnings();
   eng::AudioEngine::instance().setEventObserver(
       [this](const std::string& line) { events_.push_back(line); });
+  eng::Director::getInstance()->setDrawEveryFrame(false);
   eng::Director::getInstance()->setSceneObserver([this](eng::Scene* s) {
     events_.push_back("scene " + eng::escapeName(s ? s->getName() : ""));
   });
@@ -137,6 +138,8 @@ std::vector<std::string> Session::soundsPlayed() const {
 std::vector<std::string> Session::events() const { return events_; }
 
 void Session::clearEvents() { events_.clear(); }
+
+void Session::setDrawEveryFrame(bool on) { eng::Director::getInstance()->setDrawEveryFrame(on); }
 
 bool Session::screenshot(const std::string& path) { return eng::headless::screenshot(path); }
 

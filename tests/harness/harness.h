@@ -41,10 +41,14 @@ class Session {
   void drag(eng::Vec2 from, eng::Vec2 to, double seconds, int id = 0);
   void back();  // the back key, then one frame
 
-  eng::RecordingAudioBackend& audio();  // what was played
+  eng::RecordingAudioBackend& audio();            // what was played
   std::vector<std::string> soundsPlayed() const;  // bare names in order
-  std::vector<std::string> events() const;  // sound/music/scene event lines so far
+  std::vector<std::string> events() const;        // sound/music/scene event lines so far
   void clearEvents();
+
+  // Frames are not drawn unless asked (screenshot and pixel draw the current state first);
+  // benchmarks and tests of per-frame drawing switch it on.
+  void setDrawEveryFrame(bool on);
 
   bool screenshot(const std::string& path);
   // Pixel (x, y) of the current frame, y from the top, as 0xRRGGBBAA.
