@@ -109,6 +109,7 @@ struct EngineScene {
   harness::Session session{kW, kH, 7};
   eng::Sprite* first = nullptr;
   explicit EngineScene(bool grouped) {
+    session.setDrawEveryFrame(true);  // the frame benchmarks measure drawing
     eng::setWarningsQuiet(true);
     eng::FileUtils::instance().setResourceRoot(assetDir());
     eng::Scene* scene = eng::Scene::create();

@@ -32,6 +32,7 @@ eng::Texture* pagePicture() {
 
 struct Painting {
   explicit Painting(int segments) : session(kW, kH) {
+    session.setDrawEveryFrame(true);
     eng::Scene* scene = eng::Scene::create();
     session.run(scene);
     eng::Sprite* stencil = eng::Sprite::create();
@@ -62,6 +63,7 @@ struct Painting {
 // The same window with nothing in it: what a frame costs before any painting.
 void BM_EmptyFrame(benchmark::State& state) {
   harness::Session session(kW, kH);
+  session.setDrawEveryFrame(true);
   session.run(eng::Scene::create());
   for (auto _ : state) session.frames(1);
 }
@@ -69,6 +71,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 // The page picture alone, unclipped: the cost of showing a picture of the page's size.
 void BM_PagePictureFrame(benchmark::State& state) {
   harness::Session session(kW, kH);
+  session.setDrawEveryFrame(true);
   eng::Scene* scene = eng::Scene::create();
   session.run(scene);
   eng::Sprite* page = eng::Sprite::create();
