@@ -17,6 +17,16 @@ namespace {
 constexpr float kSafeCoord = 8192.f;
 // Clipped geometry keeps this margin around the target so edges stay exact on screen.
 constexpr float kClipMargin = 64.f;
+// Upright pictures showing at least this many pixels are blitted as rectangles; smaller ones
+// stay in the triangle batch, where one call carries many of them.
+constexpr long kMinCopyArea = 64 * 64;
+// Prepared copies: the largest side, the memory they may hold, and how many frames an unused
+// one is kept (a picture that comes back after a short fade or a page turn is ready).
+constexpr int kMaxPreparedSide = 4096;
+constexpr size_t kPreparedBudget = size_t(64) << 20;
+constexpr uint64_t kPreparedKeepFrames = 120;
+// Byte order R, G, B, A: the layout of the headless screen surface and of our textures.
+constexpr uint32_t kCopyFormat = SDL_PIXELFORMAT_RGBA32;
 
 SDL_BlendMode sdlBlend(BlendMode b) {
   switch (b) {
@@ -76,9 +86,167 @@ int clipPolygon(Vertex* poly, int n, float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {}
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+  SDL_RendererInfo info;
+  // Only the software renderer pays per pixel for triangles; a GPU wants big batches.
+  software_ = sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  rectCopies_ = software_;
+}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+  for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.tex);
+}
+
+size_t Renderer::PreparedKeyHash::operator()(const PreparedKey& k) const {
+  uint64_t h = k.content * 0x9E3779B97F4A7C15ull;
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.flipH) | int(k.flipV) << 1, int(k.color)})
+    h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
+  return size_t(h ^ (h >> 29));
+}
+
+void Renderer::beginFrame() {
+  drawCalls_ = 0;
+  ++frame_;
+  trimPrepared();
+}
+
+void Renderer::trimPrepared() {
+  auto drop = [this](auto it) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(it->second.tex, nullptr, nullptr, &w, &h);
+    preparedBytes_ -= std::min(preparedBytes_, size_t(w) * size_t(h) * 4);
+    SDL_DestroyTexture(it->second.tex);
+    return prepared_.erase(it);
+  };
+  for (auto it = prepared_.begin(); it != prepared_.end();)
+    it = it->second.lastFrame + kPreparedKeepFrames < frame_ ? drop(it) : std::next(it);
+  while (preparedBytes_ > kPreparedBudget && !prepared_.empty()) {
+    auto oldest = prepared_.begin();
+    for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+      if (it->second.lastFrame < oldest->second.lastFrame) oldest = it;
+    drop(oldest);
+  }
+}
+
+SDL_Texture* Renderer::preparedCopy(Texture* tex, int sx, int sy, int sw, int sh, int dw, int dh,
+                                    bool flipH, bool flipV, Color4B color) {
+  uint32_t packed = uint32_t(color.r) << 24 | uint32_t(color.g) << 16 | uint32_t(color.b) << 8 |
+                    uint32_t(color.a);
+  const PreparedKey key{tex->contentId(), sx, sy, sw, sh, dw, dh, flipH, flipV, packed};
+  if (auto it = prepared_.find(key); it != prepared_.end()) {
+    it->second.lastFrame = frame_;
+    return it->second.tex;
+  }
+  SDL_Surface* s = tex->surface();
+  if (!s || s->format->format != SDL_PIXELFORMAT_RGBA8888) return nullptr;
+
+  // A picture that changes every frame (a fade, a growing sprite) reuses the copy it had
+  // two frames ago rather than making one per frame.
+  SDL_Texture* out = nullptr;
+  for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+    int w = 0, h = 0;
+    if (it->second.lastFrame + 1 >= frame_) continue;
+    SDL_QueryTexture(it->second.tex, nullptr, nullptr, &w, &h);
+    if (w != dw || h != dh) continue;
+    out = it->second.tex;
+    prepared_.erase(it);
+    break;
+  }
+  if (!out) {
+    out = SDL_CreateTexture(sdl_, kCopyFormat, SDL_TEXTUREACCESS_STREAMING, dw, dh);
+    if (!out) return nullptr;
+    preparedBytes_ += size_t(dw) * size_t(dh) * 4;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(out, nullptr, &pixels, &pitch) != 0) {
+    SDL_DestroyTexture(out);
+    preparedBytes_ -= std::min(preparedBytes_, size_t(dw) * size_t(dh) * 4);
+    return nullptr;
+  }
+  // Nearest texel at each pixel's centre, as the blitter and the rasteriser both sample.
+  std::vector<int> cols(static_cast<size_t>(dw)), rows(static_cast<size_t>(dh));
+  for (int j = 0; j < dw; ++j) {
+    int t = std::min(sw - 1, int((int64_t(2 * j + 1) * sw) / (2 * int64_t(dw))));
+    cols[size_t(j)] = sx + (flipH ? sw - 1 - t : t);
+  }
+  for (int i = 0; i < dh; ++i) {
+    int t = std::min(sh - 1, int((int64_t(2 * i + 1) * sh) / (2 * int64_t(dh))));
+    rows[size_t(i)] = sy + (flipV ? sh - 1 - t : t);
+  }
+  // Tinting as the blitter modulates: channel * factor / 255, rounded down.
+  uint8_t lut[4][256];
+  const uint8_t f[4] = {color.r, color.g, color.b, color.a};
+  for (int c = 0; c < 4; ++c)
+    for (int v = 0; v < 256; ++v) lut[c][v] = uint8_t(v * f[c] / 255);
+  const bool tint = packed != 0xffffffffu;
+  for (int i = 0; i < dh; ++i) {
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                           size_t(rows[size_t(i)]) * s->pitch);
+    uint8_t* o = static_cast<uint8_t*>(pixels) + size_t(i) * pitch;
+    for (int j = 0; j < dw; ++j, o += 4) {
+      uint32_t p = in[cols[size_t(j)]];
+      uint8_t r = uint8_t(p >> 24), g = uint8_t(p >> 16), b = uint8_t(p >> 8), a = uint8_t(p);
+      if (tint) r = lut[0][r], g = lut[1][g], b = lut[2][b], a = lut[3][a];
+      o[0] = r, o[1] = g, o[2] = b, o[3] = a;
+    }
+  }
+  SDL_UnlockTexture(out);
+  prepared_.emplace(key, Prepared{out, frame_});
+  return out;
+}
+
+bool Renderer::copyRect(Texture* tex, SDL_Texture* st, const Rect& src, float w, float h,
+                        const AffineTransform& m, Color4B color, bool flipX, bool flipY,
+                        BlendMode blend) {
+  if (!rectCopies_) return false;
+  // Upright to within a thousandth of a pixel at the far corners.
+  if (std::fabs(m.b) * w > 1e-3f || std::fabs(m.c) * h > 1e-3f) return false;
+  const int sx = int(std::lround(src.minX())), sy = int(std::lround(src.minY()));
+  const int sw = int(std::lround(src.size.width)), sh = int(std::lround(src.size.height));
+  if (float(sx) != src.minX() || float(sy) != src.minY() || float(sw) != src.size.width ||
+      float(sh) != src.size.height || sx < 0 || sy < 0 || sw <= 0 || sh <= 0 ||
+      sx + sw > tex->width() || sy + sh > tex->height())
+    return false;
+  const double xa = m.tx, xb = double(m.a) * w + m.tx;
+  const double ya = m.ty, yb = double(m.d) * h + m.ty;
+  if (std::fabs(xa) > kSafeCoord || std::fabs(xb) > kSafeCoord || std::fabs(ya) > kSafeCoord ||
+      std::fabs(yb) > kSafeCoord)
+    return false;
+  // The pixels whose centres the quad covers, as the rasteriser fills them.
+  const int x0 = int(std::ceil(std::min(xa, xb) - 0.5)),
+            x1 = int(std::ceil(std::max(xa, xb) - 0.5));
+  const int y0 = int(std::ceil(std::min(ya, yb) - 0.5)),
+            y1 = int(std::ceil(std::max(ya, yb) - 0.5));
+  const int dw = x1 - x0, dh = y1 - y0;
+  const int tw = targetWidth(), th = targetHeight();
+  const int cx0 = std::max(x0, 0), cx1 = std::min(x1, tw);
+  const int cy0 = std::max(y0, 0), cy1 = std::min(y1, th);
+  if (dw <= 0 || dh <= 0 || cx1 <= cx0 || cy1 <= cy0) return true;  // covers no pixel
+  if (long(cx1 - cx0) * long(cy1 - cy0) < kMinCopyArea) return false;
+
+  // Local x runs with u and local y against v (texture rows go down).
+  const bool flipH = flipX != (m.a < 0);
+  const bool flipV = flipY != (m.d > 0);
+  const bool plain =
+      dw == sw && dh == sh && !flipH && !flipV && color == Color4B(255, 255, 255, 255);
+  SDL_Texture* use = st;
+  SDL_Rect from{sx + (cx0 - x0), sy + (cy0 - y0), cx1 - cx0, cy1 - cy0};
+  if (!plain) {
+    if (dw > kMaxPreparedSide || dh > kMaxPreparedSide ||
+        long(dw) * long(dh) > 4l * std::max(1, tw) * std::max(1, th))
+      return false;
+    use = preparedCopy(tex, sx, sy, sw, sh, dw, dh, flipH, flipV, color);
+    if (!use) return false;
+    from.x = cx0 - x0, from.y = cy0 - y0;
+  }
+  flush();  // what came before draws first
+  SDL_SetTextureBlendMode(use, sdlBlend(blend));
+  const SDL_Rect to{cx0, cy0, cx1 - cx0, cy1 - cy0};
+  SDL_RenderCopy(sdl_, use, &from, &to);
+  ++drawCalls_;
+  return true;
+}
 
 int Renderer::targetWidth() const {
   if (!targets_.empty()) return targets_.back().w;
@@ -115,6 +283,7 @@ void Renderer::drawQuad(Texture* tex, const Rect& src, float w, float h,
 
   SDL_Texture* st = tex->sdlTexture(sdl_);
   if (!st) return;
+  if (copyRect(tex, st, src, w, h, m, color, flipX, flipY, blend)) return;
   // Texture v runs down from the top row; local y runs up.
   float u0 = src.minX() / float(tex->width()), u1 = src.maxX() / float(tex->width());
   float vTop = src.minY() / float(tex->height()), vBottom = src.maxY() / float(tex->height());

@@ -3,6 +3,8 @@
 // the renderer maps them to target pixels through the view transform.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math.h"
@@ -53,7 +55,13 @@ class Renderer {
 
   void clear(Color4B c);
   size_t drawCallsThisFrame() const { return drawCalls_; }
-  void beginFrame() { drawCalls_ = 0; }
+  void beginFrame();
+
+  // On SDL's software renderer, large upright pictures go through its blitter as rectangle
+  // copies (scaled, flipped or tinted ones from a prepared copy of the picture) instead of
+  // triangles. Off sends every picture as triangles; on by default there.
+  void setRectCopies(bool on) { rectCopies_ = on && software_; }
+  bool rectCopies() const { return rectCopies_; }
 
  private:
   struct Target {
@@ -62,6 +70,28 @@ class Renderer {
     AffineTransform view;
   };
   void append(SDL_Texture* tex, BlendMode blend, const Vertex* v, int nv, const int* idx, int ni);
+  // A picture quad whose pixel transform has no rotation or skew; false to use triangles.
+  bool copyRect(Texture* tex, SDL_Texture* st, const Rect& src, float w, float h,
+                const AffineTransform& m, Color4B color, bool flipX, bool flipY, BlendMode blend);
+  // The picture's src part resampled to dw x dh, mirrored and tinted; cached across frames.
+  SDL_Texture* preparedCopy(Texture* tex, int sx, int sy, int sw, int sh, int dw, int dh,
+                            bool flipH, bool flipV, Color4B color);
+  void trimPrepared();
+
+  struct PreparedKey {
+    uint64_t content;
+    int sx, sy, sw, sh, dw, dh;
+    bool flipH, flipV;
+    uint32_t color;
+    bool operator==(const PreparedKey&) const = default;
+  };
+  struct PreparedKeyHash {
+    size_t operator()(const PreparedKey& k) const;
+  };
+  struct Prepared {
+    SDL_Texture* tex;
+    uint64_t lastFrame;
+  };
 
   SDL_Renderer* sdl_;
   AffineTransform view_;
@@ -72,6 +102,11 @@ class Renderer {
   std::vector<int> indices_;
   std::vector<Target> targets_;
   size_t drawCalls_ = 0;
+  bool software_ = false;
+  bool rectCopies_ = false;
+  uint64_t frame_ = 0;
+  std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> prepared_;
+  size_t preparedBytes_ = 0;
 };
 
 }  // namespace eng

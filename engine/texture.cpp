@@ -88,6 +88,29 @@ void unpremultiply(SDL_Surface* s) {
   }
 }
 
+uint64_t nextContentId() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+constexpr uint32_t kUploadFormat = SDL_PIXELFORMAT_RGBA32;
+
+// Converts the surface's pixels straight into a streaming texture of kUploadFormat.
+bool upload(SDL_Texture* t, SDL_Surface* s) {
+  uint32_t format = 0;
+  int access = 0;
+  if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING || format != kUploadFormat)
+    return false;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+  bool ok = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, kUploadFormat,
+                              pixels, pitch) == 0;
+  SDL_UnlockTexture(t);
+  return ok;
+}
+
 }  // namespace
 
 // --- Texture ---
@@ -109,6 +132,7 @@ Texture* Texture::createFromSurface(SDL_Surface* surface, const std::string& nam
   t->width_ = surface->w;
   t->height_ = surface->h;
   t->name_ = name;
+  t->contentId_ = nextContentId();
   liveTextures().insert(t);
   t->autorelease();
   return t;
@@ -132,12 +156,20 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     texture_ = nullptr;
   }
   if (!texture_) {
-    texture_ = SDL_CreateTextureFromSurface(r, surface_);
+    // The software renderer blits a texture whose layout matches the screen surface (bytes
+    // R, G, B, A) several times faster than the packed RGBA8888 kept for reading pixels.
+    texture_ = SDL_CreateTexture(r, kUploadFormat, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (texture_ && !upload(texture_, surface_)) {
+      SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+    }
+    if (!texture_) texture_ = SDL_CreateTextureFromSurface(r, surface_);
     if (!texture_) return nullptr;
     textureOwner_ = r;
     pixelsDirty_ = false;
   } else if (pixelsDirty_) {
-    SDL_UpdateTexture(texture_, nullptr, surface_->pixels, surface_->pitch);
+    if (!upload(texture_, surface_))
+      SDL_UpdateTexture(texture_, nullptr, surface_->pixels, surface_->pitch);
     pixelsDirty_ = false;
   }
   return texture_;
@@ -152,6 +184,7 @@ void Texture::updatePixels(const void* rgba) {
     for (int x = 0; x < width_; ++x, src += 4) row[x] = packRgba(src[0], src[1], src[2], src[3]);
   }
   pixelsDirty_ = true;
+  contentId_ = nextContentId();
 }
 
 // --- TextureCache ---
@@ -190,8 +223,10 @@ Texture* TextureCache::get(const std::string& file, bool premultiplied) {
     tex = Texture::createFromSurface(surface, file);
     if (!tex)
       problem = "picture " + escapeName(file) + " could not be converted";
-    else if (premultiplied)
+    else if (premultiplied) {
       unpremultiply(tex->surface_);
+      tex->contentId_ = nextContentId();
+    }
   }
   if (!tex) {
     Size size(64, 64);

@@ -4,6 +4,7 @@
 // lists the file (else 64 x 64), and one warning per file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ class Texture : public Ref {
   // Replace pixels (RGBA8888, width*height*4 bytes, top row first); keeps the size.
   void updatePixels(const void* rgba);
   long byteSize() const { return long(width_) * height_ * 4; }
+  // Changes whenever the pixels do and is never shared by two textures: renderers key
+  // copies they derive from the picture (scaled, flipped, tinted) on it.
+  uint64_t contentId() const { return contentId_; }
 
  private:
   friend class TextureCache;
@@ -48,6 +52,7 @@ class Texture : public Ref {
   std::string name_;
   bool placeholder_ = false;
   bool pixelsDirty_ = false;
+  uint64_t contentId_ = 0;
 };
 
 class TextureCache {
