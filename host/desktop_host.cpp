@@ -205,7 +205,7 @@ void DesktopHost::addBool(const std::string& method, std::function<bool()> h) {
 
 bool DesktopHost::callVoid(const std::string& cls, const std::string& method,
                            const std::string& signature, const std::vector<bridge::Arg>& args) {
-  if (cls != kActivityClass) return false;
+  if (cls != kActivityClass || opts_.noMethods) return false;
   const std::string key = method + signature;
   for (auto& [k, h] : voids_)
     if (k == key) return h(args);
@@ -214,7 +214,7 @@ bool DesktopHost::callVoid(const std::string& cls, const std::string& method,
 
 bool DesktopHost::callBool(const std::string& cls, const std::string& method,
                            const std::string& signature, bool* result) {
-  if (cls != kActivityClass) return false;
+  if (cls != kActivityClass || opts_.noMethods) return false;
   const std::string key = method + signature;
   for (auto& [k, h] : bools_)
     if (k == key) {

@@ -34,6 +34,7 @@ inline constexpr const char* kCameraName = "HostCamera";
 struct HostOptions {
   bool headless = false;         // speech is recorded, not spoken
   bool denyPermissions = false;  // the permission methods answer false
+  bool noMethods = false;        // answers no method at all, as a host without them would
   // Where the host's own output lines go (the share sheet's path); default stdout.
   std::function<void(const std::string&)> print;
 };

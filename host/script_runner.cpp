@@ -164,11 +164,13 @@ class Runner {
     fu.setSearchPaths({});  // the start-up appends the asset folders to what is there
     usePackManifest(opts_.assets);
     if (opts_.seed) eng::seedRandom(*opts_.seed);
+    eng::Director::getInstance()->setDrawEveryFrame(opts_.drawEveryFrame);
 
     eng::AudioEngine::instance().setEventObserver([this](const std::string& l) { emit(l); });
     bridge::setObserver([this](const std::string& l) { emit(l); });
     HostOptions h;
-    h.headless = true;
+    h.headless = !opts_.speakAloud;
+    h.noMethods = !opts_.hostMethods;
     h.denyPermissions = opts_.denyPermissions;
     h.print = [this](const std::string& l) { emit(l); };
     DesktopHost* dh = DesktopHost::install(h);
@@ -289,17 +291,22 @@ class Runner {
     }
     if (pointCmd) {
       eng::Vec2 p;
-      if (w.size() != 3 || !point(w, 1, pixels, &p)) return bad("tap|down|move|up X Y");
+      double finger = 0;  // several fingers at once: each has its own number
+      if ((w.size() != 3 && w.size() != 4) || !point(w, 1, pixels, &p) ||
+          (w.size() == 4 &&
+           (!number(w, 3, &finger) || finger < 0 || finger > 255 || finger != std::floor(finger))))
+        return bad("tap|down|move|up X Y [FINGER]");
+      const int id = int(finger);
       if (cmd == "tap") {
-        eng::headless::touchDown(0, p);
+        eng::headless::touchDown(id, p);
         step(1);
-        eng::headless::touchUp(0, p);
+        eng::headless::touchUp(id, p);
       } else if (cmd == "down") {
-        eng::headless::touchDown(0, p);
+        eng::headless::touchDown(id, p);
       } else if (cmd == "move") {
-        eng::headless::touchMove(0, p);
+        eng::headless::touchMove(id, p);
       } else {
-        eng::headless::touchUp(0, p);
+        eng::headless::touchUp(id, p);
       }
       return step(1);
     }
@@ -319,6 +326,28 @@ class Runner {
         step(1);
       }
       eng::headless::touchUp(0, b);
+      return step(1);
+    }
+    if (cmd == "draw") {
+      if (w.size() != 1) return bad("draw");
+      eng::Director::getInstance()->redraw();
+      return;
+    }
+    if (cmd == "resize") {
+      double rw, rh;
+      if (w.size() != 3 || !number(w, 1, &rw) || !number(w, 2, &rh) || rw < 1 || rh < 1 ||
+          rw > 8192 || rh > 8192 || rw != std::floor(rw) || rh != std::floor(rh))
+        return bad("resize WIDTH HEIGHT");
+      if (eng::View* view = eng::Director::getInstance()->getView())
+        view->setFrameSize(int(rw), int(rh));
+      return step(1);
+    }
+    if (cmd == "background" || cmd == "foreground") {
+      if (w.size() != 1) return bad("background|foreground");
+      if (cmd == "background")
+        app_->applicationDidEnterBackground();
+      else
+        app_->applicationWillEnterForeground();
       return step(1);
     }
     if (cmd == "back") {

@@ -1,8 +1,9 @@
 // The script runner: the whole game headless with a fixed 1/60 s step, driven by script
 // lines (wait, frames, tap, down, move, up, drag, back, dump, screenshot and the -px
-// variants in window pixels), printing one event line per scene change, bridge call,
-// sound and music change, and `end` when the application ends. Bugs are reported and
-// replayed this way.
+// variants in window pixels; tap/down/move/up take an optional finger number; resize W H,
+// background and foreground change the window; draw draws the frame now), printing one event line
+// per scene change, bridge call, sound and music change, and `end` when the application ends. Bugs
+// are reported and replayed this way.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,11 @@ struct ScriptOptions {
   std::string assets;             // the asset pack's folder
   bool denyPermissions = false;
   std::string writablePath;  // "" = the per-user default (tests give a temp folder)
+  bool hostMethods = true;   // false: the host answers no bridge method (fault tests)
+  bool speakAloud = false;   // speech through espeak-ng even though headless
+  // false: frames are drawn only by `draw` and `screenshot` lines (long random runs, where
+  // drawing would be nearly all the time spent); what the game does is the same.
+  bool drawEveryFrame = true;
 };
 
 // Runs the script from `in`, writing event lines and dumps to `out` (flushed after every
