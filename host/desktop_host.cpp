@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/actions.h"
 #include "engine/asset_manifest.h"
@@ -192,7 +197,6 @@ DesktopHost::~DesktopHost() {
   if (g_current == this) g_current = nullptr;
   if (card_) card_->removeFromParent();
   if (camera_) camera_->removeFromParent();
-  if (speechReady_) espeak_Terminate();
 }
 
 void DesktopHost::addVoid(const std::string& method, const std::string& signature, Handler h) {
@@ -236,27 +240,81 @@ void DesktopHost::print(const std::string& line) {
 
 // ---------------------------------------------------------------- speech
 
+namespace {
+
+// espeak-ng runs on a thread of its own, started once per process and never torn down:
+// espeak_Cancel can block when the sound device is missing or stuck, and a second
+// initialisation after espeak_Terminate hangs inside the library. The game's thread only
+// queues requests, so no frame ever waits on speech.
+class SpeechWorker {
+ public:
+  static SpeechWorker& instance() {
+    static SpeechWorker* w = new SpeechWorker;  // lives until the process ends
+    return *w;
+  }
+  void speak(const std::string& text) { push(Request{true, text}); }
+  void stop() { push(Request{false, {}}); }
+
+ private:
+  struct Request {
+    bool speak;
+    std::string text;
+  };
+  SpeechWorker() {
+    std::thread([this] { run(); }).detach();
+  }
+  void push(Request r) {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      // Only the latest request matters: a new line of speech replaces the ones waiting.
+      queue_.clear();
+      queue_.push_back(std::move(r));
+    }
+    cv_.notify_one();
+  }
+  void run() {
+    const bool ready = espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0) > 0;
+    if (ready) espeak_SetVoiceByName("en");
+    ready_ = ready;
+    for (;;) {
+      Request r;
+      {
+        std::unique_lock<std::mutex> l(mu_);
+        cv_.wait(l, [this] { return !queue_.empty(); });
+        r = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      if (!ready) continue;
+      espeak_Cancel();
+      if (r.speak)
+        espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                     nullptr, nullptr);
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Request> queue_;
+
+ public:
+  std::atomic<int> ready_{-1};  // -1 not known yet, then 0 or 1
+};
+
+}  // namespace
+
 void DesktopHost::speak(const std::string& text) {
   spoken_.push_back(text);
   if (opts_.headless || text.empty()) return;
-  if (!speechTried_) {
+  SpeechWorker& w = SpeechWorker::instance();
+  if (!speechTried_ && w.ready_ == 0) {
     speechTried_ = true;
-    // Asynchronous playback on espeak-ng's own thread: the game's frame never waits.
-    if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0) > 0) {
-      espeak_SetVoiceByName("en");
-      speechReady_ = true;
-    } else {
-      eng::logWarning("espeak-ng is not available; spoken text stays silent");
-    }
+    eng::logWarning("espeak-ng is not available; spoken text stays silent");
   }
-  if (!speechReady_) return;
-  espeak_Cancel();
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-               nullptr);
+  w.speak(text);
+  speechReady_ = true;
 }
 
 void DesktopHost::stopSpeech() {
-  if (speechReady_) espeak_Cancel();
+  if (speechReady_) SpeechWorker::instance().stop();
 }
 
 // ---------------------------------------------------------------- usage log

@@ -1,5 +1,9 @@
 #include "host/script_runner.h"
 
+#include <cxxabi.h>
+
+#include <typeinfo>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,9 +94,19 @@ std::string boxOnScreen(const eng::Node* n) {
          formatNumber(engineToDesignY(box.maxY()));
 }
 
+// The game's own class where it has one (FoodCatch, CommonTindalo), else the engine's.
+std::string className(const eng::Node* n) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(*n).name(), nullptr, nullptr, &status);
+  std::string c = status == 0 && name ? name : n->typeName();
+  std::free(name);
+  if (c.rfind("eng::", 0) == 0) return n->typeName();
+  return c;
+}
+
 void dumpNode(const eng::Node* n, int depth, std::vector<std::string>& out) {
   std::string l(size_t(depth) * 2, ' ');
-  l += n->typeName();
+  l += className(n);
   l += " name=" + quoted(n->getName());
   l += " tag=" + std::to_string(n->getTag());
   l += " pos=" + formatNumber(n->getPositionX()) + "," + formatNumber(n->getPositionY());

@@ -188,6 +188,9 @@ class Monkey {
     opts.seed = cfg_.seed + uint32_t(result_.launches);
     opts.assets = cfg_.assets;
     opts.writablePath = cfg_.writablePath;
+    opts.hostMethods = cfg_.hostMethods;
+    opts.speakAloud = cfg_.speakAloud;
+    opts.drawEveryFrame = false;  // every few events a `draw` line paints the frame instead
     g_header = "# monkey seed " + std::to_string(cfg_.seed) + ", launch " +
                std::to_string(result_.launches) + "\n# tindalo --headless --script FILE --size " +
                std::to_string(cfg_.width) + "x" + std::to_string(cfg_.height) + " --seed " +
@@ -250,6 +253,10 @@ class Monkey {
     if (name == todo_[next_]) {
       navLines_ = 0;
       randomEvent(line);
+      if (++sinceDraw_ >= 8) {
+        sinceDraw_ = 0;
+        *line += "\ndraw";
+      }
       ++result_.events;
       if (++result_.eventsByScreen[name] >= cfg_.eventsPerScreen) ++next_;
     } else {
@@ -339,10 +346,22 @@ class Monkey {
              pt(p + eng::Vec2(uniform(-8, 8), uniform(-8, 8)));
     } else if (r <= 87) {
       l = "back";
+      if (cfg_.windowEvents && r == 87) windowEvent(line);
     } else if (r <= 95) {
       l = "frames " + std::to_string(pick(1, 20));
     } else {
       l = "wait " + num(float(pick(1, 30)) / 20);
+    }
+  }
+
+  // The window changes shape, or goes to the background and comes back.
+  void windowEvent(std::string* line) {
+    static constexpr int kSizes[][2] = {{360, 640}, {640, 360}, {480, 640}, {300, 700}};
+    if (pick(0, 1)) {
+      const auto& sz = kSizes[pick(0, 3)];
+      *line = "resize " + std::to_string(sz[0]) + " " + std::to_string(sz[1]);
+    } else {
+      *line = "background\nframes " + std::to_string(pick(1, 30)) + "\nforeground";
     }
   }
 
@@ -368,7 +387,7 @@ class Monkey {
         if (to == 0) {
           l = "back";  // ends the application; the next launch shows the loading screen
         } else if (eng::Node* play = layer->getChildByTag(20); play && play->getScale() >= 1) {
-          l = "tap " + pt(centreOnScreen(play));
+          l = "tap " + pt(centreOnScreen(play)) + "\nwait 1";
         }
         return;
       case 2:
@@ -379,13 +398,15 @@ class Monkey {
         }
         return;
       default:
-        if (overlay && isCompletePopShowing && overlay->completeMenuButton()) {
+        // Popups by whether they are shown: the exit popup can outlive its flag, which the
+        // overlay clears half a second into a game.
+        if (overlay && overlay->completePopup() && overlay->completePopup()->getParent() &&
+            overlay->completeMenuButton()) {
           if (overlay->completeMenuButton()->getScale() >= 1)
-            l = "tap " + pt(centreOnScreen(overlay->completeMenuButton()));
-        } else if (overlay && isExitShow && overlay->exitPopup() &&
-                   overlay->exitPopup()->getParent()) {
+            l = "tap " + pt(centreOnScreen(overlay->completeMenuButton())) + "\nwait 0.6";
+        } else if (overlay && overlay->exitPopup() && overlay->exitPopup()->getParent()) {
           if (overlay->exitYesButton() && overlay->exitYesButton()->getScale() >= 1)
-            l = "tap " + pt(centreOnScreen(overlay->exitYesButton()));
+            l = "tap " + pt(centreOnScreen(overlay->exitYesButton())) + "\nwait 0.6";
         } else {
           l = "back";
         }
@@ -407,7 +428,7 @@ class Monkey {
     const eng::Vec2 w = button->convertToWorldSpace({c.width / 2, c.height / 2});
     const float margin = 60 * finalSize;
     if (w.y > view.minY() + margin && w.y < view.maxY() - margin) {
-      *line = "tap " + pt(toDesign(w));
+      *line = "tap " + pt(toDesign(w)) + "\nwait 0.6";  // the game starts 0.25 s later
       return;
     }
     const float dir = w.y < view.minY() + margin ? 1.f : -1.f;  // content follows the finger
@@ -424,6 +445,7 @@ class Monkey {
   std::string lastScene_, previous_;
   bool settled_ = false;
   int navLines_ = 0;
+  int sinceDraw_ = 0;
   EventSink* sink_ = nullptr;
 
   std::thread watchdog_;

@@ -21,6 +21,9 @@ struct Config {
   std::string writablePath;          // kept across launches ("" = a fresh temp folder)
   std::string failureScript;         // where a failing run's script is written
   bool checkSavedScreen = true;      // the defaults file must hold the last screen stored
+  bool hostMethods = true;           // false: the host offers no bridge method at all
+  bool speakAloud = false;           // speech through espeak-ng even when headless
+  bool windowEvents = false;         // also resize, minimise and restore the window
 };
 
 struct Result {
