@@ -305,7 +305,7 @@ TEST(ScriptRunner, DumpListsEveryFieldWithPlainNumbers) {
 
   static const std::regex num(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?)");
   static const std::regex field(
-      R"(^( *)([A-Za-z]+) name="[^"]*" tag=(-?[0-9]+) pos=([^ ]+),([^ ]+) scale=([^ ]+),([^ ]+) )"
+      R"(^( *)([A-Za-z_][A-Za-z0-9_]*) name="[^"]*" tag=(-?[0-9]+) pos=([^ ]+),([^ ]+) scale=([^ ]+),([^ ]+) )"
       R"(rot=([^ ]+) opacity=([0-9]+) visible=[01] z=-?[0-9]+ actions=[0-9]+( .*)? )"
       R"(box=([^ ,]+),([^ ,]+),([^ ,]+),([^ ,]+)$)");
   size_t prevIndent = 0;

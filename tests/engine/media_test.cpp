@@ -61,6 +61,7 @@ constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 2
 class Media : public ::testing::Test {
  protected:
   Media() : session_(kW, kH) {
+    session_.setDrawEveryFrame(true);  // baking and label layout happen while drawing
     scene_ = eng::Scene::create();
     session_.run(scene_);
   }
