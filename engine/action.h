@@ -93,7 +93,7 @@ class ActionManager {
   size_t numberOfRunningActions(const Node* target) const;
   void update(double dt);
   size_t totalCount() const { return live_; }  // attached actions of all nodes
-  void removeAll();  // every action of every node (director reset)
+  void removeAll();                            // every action of every node (director reset)
 
  private:
   // Starts made by callbacks of actions that were themselves started in the same frame's
@@ -108,7 +108,7 @@ class ActionManager {
   };
   void detach(size_t index);
   void compact();
-  std::vector<Entry> entries_;  // start order
+  std::vector<Entry> entries_;                      // start order
   std::unordered_map<const Node*, size_t> counts_;  // attached actions per node
   size_t live_ = 0;
   bool stepping_ = false;

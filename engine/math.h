@@ -16,8 +16,16 @@ struct Vec2 {
   constexpr Vec2 operator-() const { return {-x, -y}; }
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-  Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-  Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+  Vec2& operator+=(Vec2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vec2& operator-=(Vec2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
   constexpr bool operator==(const Vec2&) const = default;
   float length() const { return std::hypot(x, y); }
   float distance(Vec2 o) const { return (*this - o).length(); }
@@ -84,7 +92,7 @@ struct AffineTransform {
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // this applied after `inner`: result(p) = this(inner(p)).
   AffineTransform operator*(const AffineTransform& inner) const;
-  AffineTransform inverse() const;  // identity when singular
+  AffineTransform inverse() const;        // identity when singular
   Rect applyToRect(const Rect& r) const;  // axis-aligned box of the transformed rect
   static AffineTransform translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
   static AffineTransform scaling(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }

@@ -139,8 +139,8 @@ class Node : public Ref {
   // First call after `delay` seconds, or after `interval` when delay <= 0; then every
   // `interval`; repeat = further calls after the first (REPEAT_FOREVER for no end).
   // Scheduling an existing key re-arms it, counted from now.
-  void schedule(const std::function<void(float)>& cb, float interval, unsigned repeat,
-                float delay, const std::string& key);
+  void schedule(const std::function<void(float)>& cb, float interval, unsigned repeat, float delay,
+                const std::string& key);
   void schedule(const std::function<void(float)>& cb, float interval, const std::string& key);
   void scheduleOnce(const std::function<void(float)>& cb, float delay, const std::string& key);
   void unschedule(const std::string& key);
@@ -163,7 +163,10 @@ class Node : public Ref {
   // --- drawing ---
   // visit(): culls, sorts children, draws negative-z children, itself, then the rest.
   virtual void visit(Renderer& renderer, const VisitState& parent);
-  virtual void draw(Renderer& renderer, const VisitState& self) { (void)renderer; (void)self; }
+  virtual void draw(Renderer& renderer, const VisitState& self) {
+    (void)renderer;
+    (void)self;
+  }
   // True once this node or a descendant changed what it draws since clearSubtreeDirty().
   bool isSubtreeDirty() const { return subtreeDirty_; }
   void clearSubtreeDirty();

@@ -21,8 +21,8 @@ struct ParticleConfig {
   Emitter emitter = Emitter::Gravity;
   PositionType positionType = PositionType::Free;
   int maxParticles = 0;
-  float duration = -1;      // -1 = endless
-  float emissionRate = 0;   // particles per second; maxParticles / life unless given
+  float duration = -1;     // -1 = endless
+  float emissionRate = 0;  // particles per second; maxParticles / life unless given
   float life = 0, lifeVar = 0;
   float angle = 0, angleVar = 0;
   Vec2 sourcePosVar;

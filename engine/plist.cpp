@@ -173,8 +173,7 @@ std::optional<PlistValue> parsePlist(std::string_view xml, std::string* error) {
   };
   pugi::xml_document doc;
   // No entity expansion beyond the predefined ones; pugixml never loads external entities.
-  pugi::xml_parse_result r =
-      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default);
+  pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default);
   if (!r) return setError(std::string("XML: ") + r.description());
   pugi::xml_node root = doc.document_element();
   if (!root) return setError("no root element");
@@ -197,11 +196,16 @@ bool decodeBase64(std::string_view in, std::string& out) {
   bool padding = false;
   for (char ch : in) {
     int v;
-    if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-    else if (ch == '+' || ch == '-') v = 62;
-    else if (ch == '/' || ch == '_') v = 63;
+    if (ch >= 'A' && ch <= 'Z')
+      v = ch - 'A';
+    else if (ch >= 'a' && ch <= 'z')
+      v = ch - 'a' + 26;
+    else if (ch >= '0' && ch <= '9')
+      v = ch - '0' + 52;
+    else if (ch == '+' || ch == '-')
+      v = 62;
+    else if (ch == '/' || ch == '_')
+      v = 63;
     else if (ch == '=') {
       padding = true;
       continue;

@@ -16,7 +16,7 @@ class Ref {
   virtual ~Ref();
 
   void retain() { ++refCount_; }
-  void release();     // deletes at zero
+  void release();      // deletes at zero
   Ref* autorelease();  // released once when the pool is drained (end of frame)
   int getReferenceCount() const { return refCount_; }
 
@@ -44,16 +44,28 @@ template <class T>
 class RefPtr {
  public:
   RefPtr() = default;
-  RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }  // NOLINT: implicit by design
+  RefPtr(T* p) : p_(p) {
+    if (p_) p_->retain();
+  }  // NOLINT: implicit by design
   RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
   RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  ~RefPtr() { if (p_) p_->release(); }
-  RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+  ~RefPtr() {
+    if (p_) p_->release();
+  }
+  RefPtr& operator=(RefPtr o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
   T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
-  void reset() { if (p_) { p_->release(); p_ = nullptr; } }
+  void reset() {
+    if (p_) {
+      p_->release();
+      p_ = nullptr;
+    }
+  }
 
  private:
   T* p_ = nullptr;

@@ -33,7 +33,7 @@ class View : public Ref {
   Size getDesignResolutionSize() const { return design_; }
   float getScaleX() const { return scaleX_; }  // pixels per engine unit
   float getScaleY() const { return scaleY_; }
-  Size getVisibleSize() const;   // engine units
+  Size getVisibleSize() const;    // engine units
   Vec2 getVisibleOrigin() const;  // engine units
   // Window pixel (y down) to engine units (y up), and back.
   Vec2 pixelToEngine(Vec2 px) const;

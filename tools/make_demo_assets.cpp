@@ -83,16 +83,29 @@ struct Rgba {
 
 Rgba colourFor(const std::string& name) {
   uint32_t h = hashName(name);
-  double hue = (h % 360) / 60.0, s = 0.45 + (h >> 9) % 30 / 100.0, v = 0.78 + (h >> 17) % 18 / 100.0;
+  double hue = (h % 360) / 60.0, s = 0.45 + (h >> 9) % 30 / 100.0,
+         v = 0.78 + (h >> 17) % 18 / 100.0;
   double c = v * s, x = c * (1 - std::fabs(std::fmod(hue, 2) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
   switch (int(hue)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   return {uint8_t((r + m) * 255), uint8_t((g + m) * 255), uint8_t((b + m) * 255), 235};
 }
@@ -101,14 +114,14 @@ Rgba darker(Rgba c) { return {uint8_t(c.r * 0.55), uint8_t(c.g * 0.55), uint8_t(
 
 // How a picture is shaped. Most are a rounded card; a few must let what is under them show.
 enum class Shape {
-  Card,     // rounded rectangle over the whole picture
-  Round,    // ellipse
-  Frame,    // phone body: opaque, with a transparent window where the games show
-  Border,   // a ring along the edge, transparent inside
-  Head,     // the unicorn head band across the top, transparent below
-  Dim,      // translucent dark sheet behind popups
-  Dot,      // soft white dot (particle texture; tinted by the particle colours)
-  Atlas,    // skeleton atlas page: the regions of kSkeletonParts
+  Card,    // rounded rectangle over the whole picture
+  Round,   // ellipse
+  Frame,   // phone body: opaque, with a transparent window where the games show
+  Border,  // a ring along the edge, transparent inside
+  Head,    // the unicorn head band across the top, transparent below
+  Dim,     // translucent dark sheet behind popups
+  Dot,     // soft white dot (particle texture; tinted by the particle colours)
+  Atlas,   // skeleton atlas page: the regions of kSkeletonParts
 };
 
 struct ShapeRule {
@@ -350,8 +363,8 @@ void paintPicture(Canvas& c, const std::string& file, TextPainter& text) {
     case Shape::Atlas:
       for (const SkeletonPart& p : kSkeletonParts) {
         Rgba partFill = colourFor(p.name);
-        c.roundRect(float(p.atlasX), float(p.atlasY), float(p.atlasX + p.w),
-                    float(p.atlasY + p.h), std::min(p.w, p.h) * 0.25f, darker(partFill));
+        c.roundRect(float(p.atlasX), float(p.atlasY), float(p.atlasX + p.w), float(p.atlasY + p.h),
+                    std::min(p.w, p.h) * 0.25f, darker(partFill));
         c.roundRect(p.atlasX + 2.f, p.atlasY + 2.f, p.atlasX + p.w - 2.f, p.atlasY + p.h - 2.f,
                     std::min(p.w, p.h) * 0.25f - 2, partFill);
         text.paint(c, p.name, p.atlasX + 3, p.atlasY + 3, p.w - 6, p.h - 6, {20, 20, 30, 255});
@@ -464,8 +477,8 @@ class Speech {
   std::optional<std::vector<int16_t>> say(const std::string& text) {
     if (!init()) return std::nullopt;
     samples_.clear();
-    if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                     nullptr, this) != EE_OK ||
+    if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                     this) != EE_OK ||
         espeak_Synchronize() != EE_OK || samples_.empty())
       return std::nullopt;
     return samples_;
@@ -504,12 +517,14 @@ std::string makeSound(const std::string& file, const std::string& kind, Speech& 
     // A gentle four-second loop: C major arpeggio up and down.
     const double c4 = 261.63;
     std::vector<std::pair<double, double>> notes;
-    for (double semis : {0, 4, 7, 12, 7, 4, 0, 7}) notes.push_back({c4 * std::pow(2, semis / 12), 0.5});
+    for (double semis : {0, 4, 7, 12, 7, 4, 0, 7})
+      notes.push_back({c4 * std::pow(2, semis / 12), 0.5});
     return wavFile(synthNotes(notes, 0.5), kSampleRate);
   }
   uint32_t h = hashName(file);
   double base = 330 + h % 500;
-  if (file.rfind("button_tap", 0) == 0) return wavFile(synthNotes({{base * 2, 0.08}}, 0.6), kSampleRate);
+  if (file.rfind("button_tap", 0) == 0)
+    return wavFile(synthNotes({{base * 2, 0.08}}, 0.6), kSampleRate);
   double len = 0.15 + (h >> 10) % 20 / 100.0;
   return wavFile(synthNotes({{base, len}, {base * 1.25, len}}, 0.6), kSampleRate);
 }
@@ -531,10 +546,10 @@ struct ParticleSpec {
 };
 
 const ParticleSpec kParticles[] = {
-    {"bedroom_PinkColorstars.plist", "Particle_Star.png", 30, -1, 3, 1, 90, 180, 12, 6, 0, 384,
-     683, 22, 6, 1.0, 0.55, 0.8, false},
-    {"TouchEffect.plist", "Particle_Star.png", 16, 0.2, 0.6, 0.2, 90, 180, 160, 40, 0, 4, 4, 22,
-     4, 1.0, 0.95, 0.5, true},
+    {"bedroom_PinkColorstars.plist", "Particle_Star.png", 30, -1, 3, 1, 90, 180, 12, 6, 0, 384, 683,
+     22, 6, 1.0, 0.55, 0.8, false},
+    {"TouchEffect.plist", "Particle_Star.png", 16, 0.2, 0.6, 0.2, 90, 180, 160, 40, 0, 4, 4, 22, 4,
+     1.0, 0.95, 0.5, true},
     {"LevelCompleteParticle.plist", "Particle_Star.png", 60, 1.0, 1.8, 0.4, 90, 50, 420, 80, -450,
      60, 10, 30, 8, 1.0, 0.8, 0.3, true},
     {"EventCompleteParticle.plist", "Particle_Dot.png", 30, 0.4, 1.0, 0.3, 90, 180, 220, 60, -150,
@@ -600,7 +615,7 @@ std::string particlePlist(const ParticleSpec& p) {
   real("finishColorVarianceAlpha", 0);
   real("emissionRate", p.maxParticles / p.life);
   integer("positionType", 0);
-  integer("blendFuncSource", 770);                         // GL_SRC_ALPHA
+  integer("blendFuncSource", 770);                        // GL_SRC_ALPHA
   integer("blendFuncDestination", p.additive ? 1 : 771);  // GL_ONE or GL_ONE_MINUS_SRC_ALPHA
   out += std::string("  <key>textureFileName</key><string>") + p.texture + "</string>\n";
   out += "</dict>\n</plist>\n";
@@ -614,8 +629,8 @@ std::string skeletonJson(const std::string& pageName) {
   std::string bones = "{\"name\":\"root\"}", slots, attachments;
   for (const SkeletonPart& p : kSkeletonParts) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, ",{\"name\":\"%s\",\"parent\":\"%s\",\"x\":%g,\"y\":%g}",
-                  p.name, p.parent, p.x, p.y);
+    std::snprintf(buf, sizeof buf, ",{\"name\":\"%s\",\"parent\":\"%s\",\"x\":%g,\"y\":%g}", p.name,
+                  p.parent, p.x, p.y);
     bones += buf;
     std::snprintf(buf, sizeof buf, "%s{\"name\":\"%s\",\"bone\":\"%s\",\"attachment\":\"%s\"}",
                   slots.empty() ? "" : ",", p.name, p.name, p.name);
@@ -690,13 +705,13 @@ struct Generator {
     std::string kind = e.kind;
     const std::string ext = extensionOf(e.file);
     if (kind.empty() || kind == "-") {
-      kind = ext == "png" || ext == "jpg" ? "image"
+      kind = ext == "png" || ext == "jpg"                   ? "image"
              : ext == "mp3" || ext == "wav" || ext == "ogg" ? "sound"
-             : ext == "ttf" ? "font"
-             : ext == "plist" ? "particle"
-             : ext == "json" ? "skeleton"
-             : ext == "atlas" ? "atlas"
-                              : kind;
+             : ext == "ttf"                                 ? "font"
+             : ext == "plist"                               ? "particle"
+             : ext == "json"                                ? "skeleton"
+             : ext == "atlas"                               ? "atlas"
+                                                            : kind;
     }
     if (kind == "image") return writePicture(path, e);
     if (kind == "sound" || kind == "music") return write(path, makeSound(e.file, kind, speech));
@@ -732,8 +747,9 @@ struct Generator {
     for (const ParticleSpec& p : kParticles)
       if (file == p.file) return write(path, particlePlist(p));
     // A particle the table does not know: a small white puff.
-    ParticleSpec generic{"", "Particle_Dot.png", 20, 0.5, 0.8, 0.2, 90, 180, 120, 30, 0,
-                         4, 4, 20, 4, 1, 1, 1, false};
+    ParticleSpec generic{
+        "",   "Particle_Dot.png", 20, 0.5, 0.8, 0.2, 90, 180, 120, 30, 0, 4, 4, 20, 4, 1, 1, 1,
+        false};
     write(path, particlePlist(generic));
   }
 };
