@@ -40,6 +40,7 @@ AudioEngine& AudioEngine::instance() {
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> b) {
   if (backend_) backend_->shutdown();
   backend_ = std::move(b);
+  ended_ = false;
   loops_.clear();  // ids of the old backend mean nothing to the new one
   if (backend_) backend_->setMusicVolume(musicVolume_);
 }
@@ -50,6 +51,15 @@ AudioBackend* AudioEngine::backend() {
     backend_->setMusicVolume(musicVolume_);
   }
   return backend_.get();
+}
+
+AudioBackend* AudioEngine::playingBackend() {
+  AudioBackend* b = backend();
+  if (ended_) {
+    ended_ = false;
+    b->reopen();
+  }
+  return b;
 }
 
 void AudioEngine::emit(const std::string& line) {
@@ -64,7 +74,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
   if (full.empty()) return 0;
   if (!std::isfinite(gain)) gain = 1;
   const unsigned id = nextId_++;  // taken even when the backend refuses: never reused
-  if (!backend()->playEffect(id, full, loop, std::clamp(gain, 0.f, 1.f))) return 0;
+  if (!playingBackend()->playEffect(id, full, loop, std::clamp(gain, 0.f, 1.f))) return 0;
   if (loop) loops_.push_back({id, scope_});
   emit("sound play " + escapeName(file) + (loop ? " loop" : "") + " id=" + std::to_string(id));
   return id;
@@ -89,7 +99,7 @@ void AudioEngine::resumeAllEffects() { backend()->resumeAllEffects(); }
 
 void AudioEngine::preloadEffect(const std::string& file) {
   const std::string full = findSound(file);
-  if (!full.empty()) backend()->preloadEffect(full);
+  if (!full.empty()) playingBackend()->preloadEffect(full);
 }
 
 bool AudioEngine::isEffectPlaying(unsigned id) { return id != 0 && backend()->isEffectPlaying(id); }
@@ -110,7 +120,7 @@ void AudioEngine::stopLoopingEffectsOfScope(const void* scope) {
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
   const std::string full = findSound(file);
   if (full.empty()) return;
-  AudioBackend* b = backend();
+  AudioBackend* b = playingBackend();
   b->setMusicVolume(musicVolume_);
   if (!b->playMusic(full, loop)) return;
   emit("music play " + escapeName(file) + (loop ? " loop" : ""));
@@ -134,12 +144,13 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
 
 void AudioEngine::preloadBackgroundMusic(const std::string& file) {
   const std::string full = findSound(file);
-  if (!full.empty()) backend()->preloadMusic(full);
+  if (!full.empty()) playingBackend()->preloadMusic(full);
 }
 
 void AudioEngine::end() {
   loops_.clear();
   if (backend_) backend_->shutdown();
+  ended_ = true;
 }
 
 }  // namespace eng

@@ -30,6 +30,9 @@ class AudioBackend {
   virtual void setMusicVolume(float v) = 0;
   virtual void preloadMusic(const std::string& fullPath) = 0;
   virtual void shutdown() = 0;
+  // After shutdown: be ready to play again (the library can be started a second time in the
+  // same process, as Android does when the activity is recreated).
+  virtual void reopen() {}
 };
 
 // The SDL2_mixer backend; falls back to silence (warnings) when no device opens.
@@ -60,6 +63,7 @@ class RecordingAudioBackend : public AudioBackend {
   void setMusicVolume(float v) override { musicVolume = v; }
   void preloadMusic(const std::string&) override {}
   void shutdown() override { isShutdown = true; }
+  void reopen() override { isShutdown = false; }
   std::vector<Played> effects;
   std::vector<std::string> preloaded;
   std::string music;
@@ -103,7 +107,7 @@ class AudioEngine {
   void setBackgroundMusicVolume(float v);  // before or after play
   float getBackgroundMusicVolume() const { return musicVolume_; }
   void preloadBackgroundMusic(const std::string& file);
-  void end();  // shuts the backend down
+  void end();  // shuts the backend down; the next play or preload opens it again
 
   // Event lines: "sound play F id=N", "sound play F loop id=N", "sound stop N",
   // "sound stopall", "music play F loop", "music volume 0.03", "music stop".
@@ -111,6 +115,8 @@ class AudioEngine {
 
  private:
   void emit(const std::string& line);
+  AudioBackend* playingBackend();  // backend(), reopened after end()
+  bool ended_ = false;
   std::unique_ptr<AudioBackend> backend_;
   unsigned nextId_ = 1;
   struct Loop {

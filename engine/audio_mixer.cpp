@@ -85,6 +85,10 @@ class MixerBackend : public AudioBackend {
   }
   void preloadMusic(const std::string& fullPath) override { musicFor(fullPath); }
 
+  void reopen() override {
+    if (!open_) open();
+  }
+
   void shutdown() override {
     if (!open_) return;
     Mix_HaltChannel(-1);

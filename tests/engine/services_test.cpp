@@ -587,6 +587,19 @@ TEST_F(AudioTest, StopAllLeavesMusicAndMusicRestarts) {
   EXPECT_FALSE(rec->musicPlaying);
 }
 
+// A second start of the library in the same process (a recreated activity) has sound.
+TEST_F(AudioTest, PlaysAgainAfterEnd) {
+  audio.playBackgroundMusic("Bgm.mp3");
+  audio.end();
+  EXPECT_TRUE(rec->isShutdown);
+  audio.stopAllEffects();  // stopping does not wake the device
+  EXPECT_TRUE(rec->isShutdown);
+  audio.playBackgroundMusic("Bgm.mp3");
+  EXPECT_FALSE(rec->isShutdown);
+  EXPECT_TRUE(rec->musicPlaying);
+  EXPECT_NE(audio.playEffect("tap.mp3"), 0u);
+}
+
 TEST_F(AudioTest, OneShotsPlayForSimulatedSecondsLoopsUntilStopped) {
   rec->effectSeconds = 1;
   const unsigned shot = audio.playEffect("tap.mp3");
