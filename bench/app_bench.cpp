@@ -101,17 +101,14 @@ void BM_FoodCatchUpdate20Foods(benchmark::State& state) {
     return;
   }
   game->unscheduleUpdate();  // only the timed calls below step it
-  auto refill = [&] {
-    while (game->foodsOnScreen() < 20) game->SpawnFood();
-  };
-  refill();
+  // Out of reach, so nothing is caught, and foods that fall low go back up: twenty stay in
+  // play without pausing the clock (pausing costs more than the update itself).
+  game->character()->setPositionX(-10000);
+  while (game->foodsOnScreen() < 20) game->SpawnFood();
   for (auto _ : state) {
     game->update(float(eng::headless::kStep));
-    if (game->foodsOnScreen() < 20) {
-      state.PauseTiming();
-      refill();
-      state.ResumeTiming();
-    }
+    for (eng::Node* c : game->getChildren())
+      if (c->getName() == "FOOD" && c->getPositionY() < 200) c->setPositionY(1500);
   }
   state.counters["foods"] = game->foodsOnScreen();
 }
