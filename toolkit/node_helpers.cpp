@@ -327,3 +327,26 @@ bool IntersectTwoNodeCompare(eng::Node* a, eng::Node* b, int code) {
     return CheckNodeValue(a, b, code);
   return true;
 }
+
+namespace {
+
+struct CloudDrift {
+  eng::Vec2 start, first, second;
+  float seconds;  // per leg
+};
+constexpr CloudDrift kCloudDrifts[] = {
+    {{570, 1147}, {-768, 1147}, {768, 1147}, 42},
+    {{163, 1068}, {1768, 1068}, {65, 1068}, 40},
+};
+
+}  // namespace
+
+void createDriftingClouds(eng::Node* parent, eng::Sprite* clouds[3]) {
+  for (int i = 1; i <= 2; ++i) {
+    const CloudDrift& d = kCloudDrifts[i - 1];
+    eng::Sprite* c = createSprite(parent, "BPC_Clouds" + std::to_string(i) + ".png", 1, 1, d.start);
+    c->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        {eng::MoveTo::create(d.seconds, d.first), eng::MoveTo::create(d.seconds, d.second)})));
+    clouds[i] = c;
+  }
+}

@@ -94,3 +94,8 @@ bool CheckNodeValue(T* const* nodes, int count, int code, float v) {
 }
 bool IntersectTwoNode(eng::Node* a, eng::Node* b);
 bool IntersectTwoNodeCompare(eng::Node* a, eng::Node* b, int code);
+
+// The two clouds that drift across the sky of the title screen and the arcade games
+// ("BPC_Clouds1.png", "BPC_Clouds2.png"), each going back and forth for ever. clouds[1] and
+// clouds[2] receive them (clouds[0] is not touched); parent keeps them.
+void createDriftingClouds(eng::Node* parent, eng::Sprite* clouds[3]);

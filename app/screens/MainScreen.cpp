@@ -14,16 +14,6 @@
 
 namespace {
 
-// Clouds drift between two points for ever (seconds per leg).
-struct CloudDrift {
-  eng::Vec2 start, first, second;
-  float seconds;
-};
-constexpr CloudDrift kClouds[] = {
-    {{570, 1147}, {-768, 1147}, {768, 1147}, 42},
-    {{163, 1068}, {1768, 1068}, {65, 1068}, 40},
-};
-
 enum class Motion { None, Breathe, WobbleLeftFirst, WobbleRightFirst };
 struct Decoration {
   const char* file;
@@ -72,14 +62,7 @@ bool MainScreen::init() {
   if (!initGameLayer()) return false;  // "rectads", placement and the shared layers
 
   background_ = createSprite(this, "MS_Bg.png", 1, 1, {384, 683});
-  for (int i = 1; i <= 2; ++i) {
-    const CloudDrift& c = kClouds[i - 1];
-    char file[32];
-    std::snprintf(file, sizeof file, "BPC_Clouds%d.png", i);
-    clouds_[i] = createSprite(this, file, 1, 1, c.start);
-    clouds_[i]->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::MoveTo::create(c.seconds, c.first), eng::MoveTo::create(c.seconds, c.second)})));
-  }
+  createDriftingClouds(this, clouds_);
 
   for (int i = 1; i <= 6; ++i) {
     const Decoration& d = kDecorations[i - 1];

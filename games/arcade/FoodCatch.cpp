@@ -34,15 +34,6 @@ constexpr const char* kFont = "ANJA ELIANE.TTF";
 
 constexpr eng::Vec2 kCentre{-1, -1};  // a row's position: the centre of its parent
 
-struct CloudDrift {
-  eng::Vec2 first, second;
-  float seconds;  // per leg
-};
-constexpr CloudDrift kCloudDrifts[] = {
-    {{-768, 1147}, {768, 1147}, 42},
-    {{1768, 1068}, {65, 1068}, 40},
-};
-
 std::string foodPicture(int n) {
   char file[40];
   std::snprintf(file, sizeof file, kFoodPicture, n);
@@ -51,7 +42,8 @@ std::string foodPicture(int n) {
 
 }  // namespace
 
-// The fixed scene, one row per sprite, in the order they are made.
+// The fixed scene, one row per sprite, in the order they are made; a row without a
+// picture stands for the two drifting clouds of the toolkit.
 struct FoodCatch::NodeRow {
   eng::Sprite* FoodCatch::*slot;
   const char* file;
@@ -60,22 +52,19 @@ struct FoodCatch::NodeRow {
   float scale;
   int z;
   bool hidden;
-  int drift;  // 1-based row of kCloudDrifts, 0 for none
 };
 const FoodCatch::NodeRow FoodCatch::kNodeTable[] = {
-    {&FoodCatch::background_, "CatchFood_bg.png", nullptr, {384, 683}, 1, 0, false, 0},
-    {&FoodCatch::cloud1_, "BPC_Clouds1.png", nullptr, {570, 1147}, 1, 0, false, 1},
-    {&FoodCatch::cloud2_, "BPC_Clouds2.png", nullptr, {163, 1068}, 1, 0, false, 2},
-    {&FoodCatch::character_, "CatchFood_Char_1.png", nullptr, {-202, 388}, 1, 0, false, 0},
-    {&FoodCatch::foodInHand_, "FoodCatch_Food_6.png", &FoodCatch::character_, kCentre, 0, 0, false,
-     0},
+    {&FoodCatch::background_, "CatchFood_bg.png", nullptr, {384, 683}, 1, 0, false},
+    {nullptr, nullptr, nullptr, {}, 1, 0, false},  // clouds 1 and 2
+    {&FoodCatch::character_, "CatchFood_Char_1.png", nullptr, {-202, 388}, 1, 0, false},
+    {&FoodCatch::foodInHand_, "FoodCatch_Food_6.png", &FoodCatch::character_, kCentre, 0, 0, false},
     {&FoodCatch::handOverlay_, "CatchFood_Char_2_Hand.png", &FoodCatch::character_, kCentre, 1, 0,
-     true, 0},
-    {&FoodCatch::lifePanel_, "CatchFood_Life_Panel.png", nullptr, {384, 1630}, 1, 10, false, 0},
-    {&FoodCatch::heart1_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {52, 44}, 0, 0, false, 0},
-    {&FoodCatch::heart2_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {127, 44}, 0, 0, false, 0},
-    {&FoodCatch::heart3_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {202, 44}, 0, 0, false, 0},
-    {&FoodCatch::scorePanel_, "CatchFood_ScorePanel.png", nullptr, {384, 1557}, 1, 10, false, 0},
+     true},
+    {&FoodCatch::lifePanel_, "CatchFood_Life_Panel.png", nullptr, {384, 1630}, 1, 10, false},
+    {&FoodCatch::heart1_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {52, 44}, 0, 0, false},
+    {&FoodCatch::heart2_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {127, 44}, 0, 0, false},
+    {&FoodCatch::heart3_, "CatchFood_heart.png", &FoodCatch::lifePanel_, {202, 44}, 0, 0, false},
+    {&FoodCatch::scorePanel_, "CatchFood_ScorePanel.png", nullptr, {384, 1557}, 1, 10, false},
 };
 
 eng::Scene* FoodCatch::createScene() { return createGameScene<FoodCatch>("FoodCatch"); }
@@ -86,6 +75,10 @@ bool FoodCatch::init() {
   if (!initGameLayer()) return false;
 
   for (const NodeRow& row : kNodeTable) {
+    if (!row.file) {
+      createDriftingClouds(this, clouds_);
+      continue;
+    }
     eng::Node* parent = row.parent ? static_cast<eng::Node*>(this->*row.parent) : this;
     const eng::Vec2 pos = row.pos == kCentre ? eng::Vec2(parent->getContentSize().width / 2,
                                                          parent->getContentSize().height / 2)
@@ -93,11 +86,6 @@ bool FoodCatch::init() {
     eng::Sprite* s = createSprite(parent, row.file, row.scale, row.scale, pos);
     if (row.z != 0) s->setLocalZOrder(row.z);
     if (row.hidden) s->setVisible(false);
-    if (row.drift > 0) {
-      const CloudDrift& d = kCloudDrifts[row.drift - 1];
-      s->runAction(eng::RepeatForever::create(eng::Sequence::create(
-          {eng::MoveTo::create(d.seconds, d.first), eng::MoveTo::create(d.seconds, d.second)})));
-    }
     this->*row.slot = s;
   }
   const eng::Size panel = scorePanel_->getContentSize();

@@ -33,8 +33,7 @@ class FoodCatch : public GameLayer {
   void CatchFood(eng::Sprite* food);
 
   eng::Sprite* background_ = nullptr;
-  eng::Sprite* cloud1_ = nullptr;
-  eng::Sprite* cloud2_ = nullptr;
+  eng::Sprite* clouds_[3] = {};  // 1 and 2
   eng::Sprite* character_ = nullptr;
   eng::Sprite* foodInHand_ = nullptr;
   eng::Sprite* handOverlay_ = nullptr;
