@@ -2,6 +2,7 @@
 // real start-up with a fixed frame step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/screens/CommonTindalo.h"
@@ -301,4 +302,57 @@ TEST(Overlay, PopupsBlockTheGameAndTheBackButton) {
   // The back key still opens the exit popup.
   a.s.back();
   EXPECT_TRUE(isExitShow);
+}
+
+// Follows the lowest falling food with the finger until the complete popup opens.
+static void playFoodCatchToTheEnd(AppSession& a) {
+  auto* g = a.layer<FoodCatch>();
+  ASSERT_NE(g, nullptr);
+  a.down({398, 388});
+  for (int frame = 0; frame < 60 * 240 && !isCompletePopShowing; ++frame) {
+    eng::Node* next = nullptr;
+    for (eng::Node* f : g->getChildren())
+      if (f->getName() == "FOOD" && f->getPositionY() > 300 &&
+          (!next || f->getPositionY() < next->getPositionY()))
+        next = f;
+    if (next) a.move({std::clamp(next->getPositionX(), 165.f, 612.f), 388});
+    a.s.frames(1);
+  }
+  a.up({398, 388});
+  ASSERT_TRUE(isCompletePopShowing);
+}
+
+// The whole way a child goes: launch, title, level screen, food catch with its hint, played
+// to the end, restarted, back to the level screen at that row, and out with the back key.
+TEST(Journey, FromLaunchThroughFoodCatchAndOutWithTheBackKey) {
+  AppSession a;
+  toLevelScreen(a);
+  pressGame(a, 25);
+  a.s.seconds(1);
+  ASSERT_EQ(a.sceneName(), "FoodCatch");
+  ASSERT_TRUE(isHintPopShowing);
+  a.tapNode(a.gameLayer()->overlay()->hintCloseButton());
+  a.s.seconds(1);
+  playFoodCatchToTheEnd(a);
+  a.s.seconds(2.5);  // the buttons have grown
+
+  a.tapNode(a.gameLayer()->overlay()->completeRestartButton());
+  a.s.seconds(1);
+  ASSERT_EQ(a.sceneName(), "FoodCatch");
+  EXPECT_FALSE(isHintPopShowing);
+  EXPECT_TRUE(a.layer<FoodCatch>()->hasStarted());
+  playFoodCatchToTheEnd(a);
+  a.s.seconds(2.5);
+  a.tapNode(a.gameLayer()->overlay()->completeMenuButton());
+  a.s.seconds(1);
+  ASSERT_EQ(a.sceneName(), "LevelScreen");
+  a.s.seconds(5);  // to the top, then back down to food catch's row (grid position 20)
+  EXPECT_NEAR(a.layer<LevelScreen>()->scrollView()->getScrolledPercentVertical(),
+              100 - (2590 - 220 * 6) / 2700.f * 100, 0.01);
+
+  a.s.back();
+  a.s.seconds(1);
+  EXPECT_EQ(a.sceneName(), "MainScreen");
+  a.s.back();
+  EXPECT_TRUE(eng::Director::getInstance()->isEnded());
 }
