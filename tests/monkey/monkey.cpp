@@ -468,9 +468,11 @@ Result run(const Config& cfgIn) {
   Config cfg = cfgIn;
   if (cfg.assets.empty())
     if (const char* a = std::getenv("TINDALO_ASSETS")) cfg.assets = a;
+  bool ownFolder = false;
   if (cfg.writablePath.empty()) {
     char tmpl[] = "/tmp/tindalo-monkey-XXXXXX";
     if (const char* d = ::mkdtemp(tmpl)) cfg.writablePath = std::string(d) + "/";
+    ownFolder = !cfg.writablePath.empty();
   }
   g_failurePath = cfg.failureScript;
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(onDeath);
@@ -478,6 +480,10 @@ Result run(const Config& cfgIn) {
   Monkey m(cfg);
   Result r = m.run();
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(sig, SIG_DFL);
+  if (ownFolder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(cfg.writablePath, ignored);
+  }
   return r;
 }
 
