@@ -117,6 +117,13 @@ void AudioEngine::stopLoopingEffectsOfScope(const void* scope) {
   for (unsigned id : ids) stopEffect(id);
 }
 
+void AudioEngine::stopLoopingEffectsExceptScope(const void* keep) {
+  std::vector<unsigned> ids;
+  for (const Loop& l : loops_)
+    if (l.scope != keep) ids.push_back(l.id);
+  for (unsigned id : ids) stopEffect(id);
+}
+
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
   const std::string full = findSound(file);
   if (full.empty()) return;

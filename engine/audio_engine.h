@@ -99,6 +99,9 @@ class AudioEngine {
   // stops a scene's loops when it leaves, so no ringing follows the child to the next screen.
   void setScope(const void* scope) { scope_ = scope; }
   void stopLoopingEffectsOfScope(const void* scope);
+  // Every loop not owned by `keep`. A scene takes the scope when it is made, so a loop its
+  // set-up starts, before it runs, belongs to it and survives the change to it.
+  void stopLoopingEffectsExceptScope(const void* keep);
 
   void playBackgroundMusic(const std::string& file, bool loop = true);
   void stopBackgroundMusic();

@@ -87,7 +87,7 @@ void Director::applyPendingScene() {
 
   AudioEngine& audio = AudioEngine::instance();
   if (outgoing) {
-    audio.stopLoopingEffectsOfScope(outgoing);
+    audio.stopLoopingEffectsExceptScope(incoming);
     if (fade > 0 && !transitionOld_) {
       transitionOld_ = outgoing;  // keeps the reference; drawn while it fades out
       fadeTotal_ = fade;

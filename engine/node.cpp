@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/action.h"
+#include "engine/audio_engine.h"
 #include "engine/director.h"
 #include "engine/event_dispatcher.h"
 #include "engine/renderer.h"
@@ -507,6 +508,9 @@ bool Layer::init() {
 Scene* Scene::create() { return createAutoreleased<Scene>(); }
 
 bool Scene::init() {
+  // A screen's set-up runs between making its scene and running it; the loops it starts
+  // there are its own (the director stops every other loop when this scene takes over).
+  AudioEngine::instance().setScope(this);
   setContentSize(Director::getInstance()->getWinSize());
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setIgnoreAnchorPointForPosition(true);

@@ -298,6 +298,15 @@ TEST(DirectorFade, LoopsOfTheOldSceneStopAtTheChangeOthersPlayOn) {
   director()->replaceScene(ProbeScene::make("C"));
   s.frames(1);
   EXPECT_TRUE(audio.activeLoopingEffects().empty()) << loopB;
+
+  // A loop that a screen's set-up starts, after its scene is made and before it runs (a
+  // phone that rings as the game opens), is that screen's and plays on after the change.
+  const unsigned oldLoop = audio.playEffect("loop.wav", true);
+  auto* d = ProbeScene::make("D");
+  const unsigned ringing = audio.playEffect("loop.wav", true);
+  director()->replaceScene(d, 0.35f);
+  s.frames(1);
+  EXPECT_EQ(audio.activeLoopingEffects(), std::vector<unsigned>{ringing}) << oldLoop;
 }
 
 // --- input routing ---
