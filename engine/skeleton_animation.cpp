@@ -77,13 +77,19 @@ bool SkeletonAnimation::hasAnimation(const std::string& name) const {
   return data_ && data_->data.findAnimation(name);
 }
 
+const AnimationData* SkeletonAnimation::findOrWarn(const std::string& name) const {
+  if (!data_) return nullptr;  // an empty node has warned about its file already
+  const AnimationData* anim = data_->data.findAnimation(name);
+  if (!anim)
+    warnOnce(json_ + '\n' + name,
+             "skeleton " + escapeName(json_) + " has no animation \"" + escapeName(name) + "\"");
+  return anim;
+}
+
 void SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
   State::Entry e;
   e.loop = loop;
-  if (data_) e.anim = data_->data.findAnimation(name);
-  if (!e.anim && data_)  // an empty node has warned about its file already
-    warnOnce(json_ + '\n' + name,
-             "skeleton " + escapeName(json_) + " has no animation \"" + escapeName(name) + "\"");
+  e.anim = findOrWarn(name);
   State::Track& t = state_->tracks[track];
   t.queue.clear();
   t.current = e;
@@ -94,10 +100,7 @@ void SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
   if (!std::isfinite(delay)) delay = 0;
   State::Entry e;
   e.loop = loop;
-  if (data_) e.anim = data_->data.findAnimation(name);
-  if (!e.anim && data_)  // an empty node has warned about its file already
-    warnOnce(json_ + '\n' + name,
-             "skeleton " + escapeName(json_) + " has no animation \"" + escapeName(name) + "\"");
+  e.anim = findOrWarn(name);
   auto it = state_->tracks.find(track);
   if (it == state_->tracks.end()) {
     e.wait = std::max(0.f, delay);

@@ -48,6 +48,8 @@ class SkeletonAnimation : public Node {
   struct Loaded;
   struct State;
   void applyPose();
+  // The named animation, or null (the rest pose) with one warning per file and name.
+  const AnimationData* findOrWarn(const std::string& name) const;
   static std::shared_ptr<const Loaded> load(const std::string& json, const std::string& atlas,
                                             float scale);
   std::string json_, atlas_;

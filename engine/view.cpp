@@ -43,29 +43,25 @@ View* View::createWindow(const std::string& title, int width, int height) {
     delete v;
     return nullptr;
   }
-  v->frame_ = Size(float(width), float(height));
-  if (!v->initRenderer()) {
-    delete v;
-    return nullptr;
-  }
-  v->design_ = v->frame_;
-  v->updateScale();
-  v->autorelease();
-  return v;
+  return v->finishCreate(width, height);
 }
 
 View* View::createHeadless(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   View* v = new View();
-  v->frame_ = Size(float(width), float(height));
-  if (!v->initRenderer()) {
-    delete v;
+  return v->finishCreate(width, height);
+}
+
+View* View::finishCreate(int width, int height) {
+  frame_ = Size(float(width), float(height));
+  if (!initRenderer()) {
+    delete this;
     return nullptr;
   }
-  v->design_ = v->frame_;
-  v->updateScale();
-  v->autorelease();
-  return v;
+  design_ = frame_;
+  updateScale();
+  autorelease();
+  return this;
 }
 
 bool View::initRenderer() {

@@ -49,6 +49,8 @@ class View : public Ref {
  private:
   View() = default;
   bool initRenderer();
+  // The common end of both creations: size, renderer, scale; deletes itself on failure.
+  View* finishCreate(int width, int height);
   void updateScale();
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
